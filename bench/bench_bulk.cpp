@@ -7,6 +7,7 @@
 #include "Timing.h"
 #include "db/Backup.h"
 #include "db/BulkEdit.h"
+#include "db/Connection.h"
 #include "db/DataModule.h"
 #include "db/UndoHistory.h"
 
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <numeric>
+#include <sqlite3.h>
 
 namespace {
 std::vector<int> firstRows(int count)
@@ -53,6 +55,19 @@ void expectRows(const char* what, qint64 got, qint64 claimed)
 {
     if (got != claimed)
         fail(what, QStringLiteral("%1 rows, not the %2 claimed").arg(got).arg(claimed));
+}
+
+// The rows of tt_a, counted by the engine.
+qint64 storedCount(Connection* connection)
+{
+    sqlite3_stmt* stmt = nullptr;
+    qint64 n = -1;
+    if (sqlite3_prepare_v2(connection->handle(), "select count(*) from tt_a", -1, &stmt, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        n = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return n;
 }
 
 void line(const char* work, qint64 rows, const Figure& done, const Figure& undone)
@@ -137,12 +152,27 @@ int main(int argc, char** argv)
     if (!outcome.result.ok())
         fail("undo of the delete", outcome.result.error());
     expectRows("the list after undoing the delete", list->count(), count);
+    expectRows("the file after undoing the delete", storedCount(module->Conn_service()), count);
+
+    // Made again, then given up (the history cleared): the rows kept for it leave the file.
+    const Span redoing;
+    outcome = history.redo(*list);
+    const Figure redo = Figure::of(redoing);
+    if (!outcome.result.ok())
+        fail("redo of the delete", outcome.result.error());
+    expectRows("the file after the delete made again", storedCount(module->Conn_service()), 0);
+    const Span forgetting;
+    history.clear();
+    const Figure forget = Figure::of(forgetting);
 
     std::printf("\n  %-34s %9s  %-17s  %-17s\n", "work", "rows", "ms wall / cpu", "its undo, wall / cpu");
     line("bulk edit (price, expiry + 1 year)", edited, editFigure, editUndo);
     line("select all and delete", all, deleteFigure, deleteUndo);
     std::printf("  %-34s %9d  %7.0f / %-7.0f\n", "copy of the file before either", count, copy.wall,
                 copy.cpu);
+    std::printf("  %-34s %9d  %7.0f / %-7.0f\n", "the delete made again (redo)", count, redo.wall, redo.cpu);
+    std::printf("  %-34s %9d  %7.0f / %-7.0f\n", "the rows kept for its undo dropped", count, forget.wall,
+                forget.cpu);
     std::printf("\n  bulk edit: taking the rows and making the change %.0f ms (%lld dates unreadable)\n",
                 prepared, qint64(unreadable.size()));
     std::printf("  delete: taking the rows %.0f ms, kept for undo %.0f MB\n", taken, kept);

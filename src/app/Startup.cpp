@@ -72,6 +72,9 @@ int Startup::run(int& argc, char** argv, const Options& options)
     mian->bindData(data.get());
     mian->setDialogs(help, about, setMima, edit, add, import);
 
+    // Rows a deletion kept aside for its undo in an earlier run that ended before it could drop them.
+    data->domains()->dropLeftAside();
+
     // The first start of a day keeps a copy of the database; a failure is told once and changes nothing else.
     const Result backedUp = backup::makeDaily(data->Conn_service(), Connection::kFileName,
                                               QDateTime(Platform::today(), QTime::currentTime()));

@@ -36,7 +36,12 @@ DomainList::DomainList(Dataset* query, QObject* parent) : QObject(parent), m_que
     });
 }
 
-DomainList::~DomainList() = default;
+DomainList::~DomainList()
+{
+    // Deletions no one can take back once the list is gone: their rows kept aside go too.
+    for (const QString& table : std::as_const(m_asides))
+        rowwriter::dropAside(m_query->connection(), table);
+}
 
 ListFilterTest& DomainList::filterTest()
 {

@@ -97,7 +97,14 @@ public:
     // once, in their places; rows inserted that the list still holds as deleted (a deletion taken back) come
     // back from memory, the search, filters and sort in force kept; other rows inserted show it again as
     // reopen() does. Nothing is written on a failure, a conflict or a stop by `progress`.
-    rowwriter::Outcome write(const RowChange& change, const rowwriter::Progress& progress = {});
+    // With `aside`, a deletion of every row keeps the rows in the file beside the table until it is taken
+    // back or forgotten (see rowwriter::write); the list drops such a table when it goes.
+    rowwriter::Outcome write(const RowChange& change, const rowwriter::Progress& progress = {},
+                             rowwriter::Aside* aside = nullptr);
+    // Rows of a deletion kept aside that no one will take back any more: their table is dropped.
+    void forgetAside(const QString& table);
+    // Drops the tables of rows kept aside that a run which ended before it could left in the file.
+    void dropLeftAside();
     // Runs the statement held once more (a search in force stays; a sort is gone).
     Result reopen();
 
@@ -129,4 +136,5 @@ private:
     Dataset* m_query;
     std::unique_ptr<ListFilterTest> m_filterTest; // made at first use
     bool m_ascendingNext = true;
+    QStringList m_asides; // tables of rows kept aside by this list's deletions, still in the file
 };

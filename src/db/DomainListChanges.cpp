@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-rowwriter::Outcome DomainList::write(const RowChange& change, const rowwriter::Progress& progress)
+rowwriter::Outcome DomainList::write(const RowChange& change, const rowwriter::Progress& progress,
+                                     rowwriter::Aside* aside)
 {
     rowwriter::Outcome outcome;
     if (const Result read = readAll(); !read.ok()) {
@@ -16,10 +17,19 @@ rowwriter::Outcome DomainList::write(const RowChange& change, const rowwriter::P
     const QString stamp = m_query->connection()->changeStamp();
     const int total = int(change.size());
     // Every row of the table is deleted when the list holds every row, read with nothing written since.
-    outcome = rowwriter::write(m_query->connection(), change, progress, [this, matched, stamp, total] {
-        return matched && m_query->connection()->changeStamp() == stamp &&
-               m_query->holdsRowsOf(sql::kDefaultList) && m_query->liveStoredRows() == total;
-    });
+    const QString keptBefore = aside ? aside->table : QString();
+    outcome = rowwriter::write(
+        m_query->connection(), change, progress,
+        [this, matched, stamp, total] {
+            return matched && m_query->connection()->changeStamp() == stamp &&
+                   m_query->holdsRowsOf(sql::kDefaultList) && m_query->liveStoredRows() == total;
+        },
+        aside);
+    if (aside && aside->table != keptBefore) {
+        m_asides.removeAll(keptBefore);
+        if (!aside->table.isEmpty())
+            m_asides.append(aside->table);
+    }
     if (!outcome.result.ok())
         return outcome;
     if (change.kind() == RowChange::Kind::Delete && m_query->isOpen()) {
@@ -44,4 +54,17 @@ rowwriter::Outcome DomainList::write(const RowChange& change, const rowwriter::P
         outcome.result = shown; // written, but the list could not be shown again
     }
     return outcome;
+}
+
+void DomainList::forgetAside(const QString& table)
+{
+    if (m_asides.removeAll(table) > 0)
+        rowwriter::dropAside(m_query->connection(), table);
+}
+
+void DomainList::dropLeftAside()
+{
+    for (const QString& table : rowwriter::asideTables(m_query->connection()))
+        rowwriter::dropAside(m_query->connection(), table);
+    m_asides.clear();
 }

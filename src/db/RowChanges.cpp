@@ -296,30 +296,137 @@ void writeEachRow(Connection* connection, const RowChange& change, const Progres
     sqlite3_finalize(stmt);
 }
 
-// Empties the table in one statement, which the engine makes in one step: told as work going on (done -1)
-// before and after it, a stop asked for meanwhile kept to before the commit. False (and nothing changed)
-// when the table held other rows than the `total` expected.
-bool emptyTable(Connection* connection, qint64 total, const Progress& progress, Outcome& outcome)
+// A text a statement gives in its first row (bound to `bound` when given); empty when none.
+QString textOf(Connection* connection, const char* text, const QString& bound = {})
+{
+    sqlite3_stmt* stmt = nullptr;
+    QString value;
+    const QByteArray utf8 = bound.toUtf8();
+    if (sqlite3_prepare_v2(connection->handle(), text, -1, &stmt, nullptr) == SQLITE_OK) {
+        if (!bound.isNull())
+            sqlite3_bind_text(stmt, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+// How a table was declared; empty when the file holds no such table.
+QString declarationOf(Connection* connection, const QString& table)
+{
+    return textOf(connection, "select sql from sqlite_master where type='table' and name=?", table);
+}
+
+// Runs the statements in order under a savepoint: all of them, or none.
+Result allOrNone(Connection* connection, const QStringList& statements)
+{
+    if (const Result begun = connection->execute(QStringLiteral("savepoint aside")); !begun.ok())
+        return begun;
+    for (const QString& statement : statements) {
+        if (const Result done = connection->execute(statement); !done.ok()) {
+            (void)connection->execute(QStringLiteral("rollback to aside"));
+            (void)connection->execute(QStringLiteral("release aside"));
+            return done;
+        }
+    }
+    return connection->execute(QStringLiteral("release aside"));
+}
+
+// Moves every row of tt_a into a new table beside it and declares tt_a again, empty, exactly as it was;
+// the last aid given stays, so that new domains never take the aid of one kept aside.
+Result moveAside(Connection* connection, Aside& aside)
+{
+    const QString declaration = declarationOf(connection, QStringLiteral("tt_a"));
+    if (declaration.isEmpty())
+        return Result::failure(QStringLiteral("数据库中没有域名表"));
+    QString table;
+    for (int n = 1; table.isEmpty(); ++n) {
+        const QString name = QString::fromLatin1(kAsidePrefix) + QString::number(n);
+        if (declarationOf(connection, name).isEmpty())
+            table = name;
+    }
+    const Result moved =
+        allOrNone(connection, {QStringLiteral("alter table tt_a rename to %1").arg(table), declaration,
+                               QStringLiteral("insert into sqlite_sequence (name, seq) select 'tt_a', seq "
+                                              "from sqlite_sequence where name='%1'")
+                                   .arg(table)});
+    if (moved.ok())
+        aside = {table, declaration};
+    return moved;
+}
+
+// The engine writes a renamed table's name in quotes; its declaration is put back word for word, and only
+// where the quotes are all that differ.
+void keepDeclaration(Connection* connection, const QString& declaration)
+{
+    const QString now = declarationOf(connection, QStringLiteral("tt_a"));
+    if (now == declaration ||
+        QString(now).replace(QStringLiteral("\"tt_a\""), QStringLiteral("tt_a")) != declaration)
+        return;
+    (void)connection->execute(QStringLiteral("pragma writable_schema=1"));
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(connection->handle(),
+                           "update sqlite_master set sql=?1 where type='table' and name='tt_a' and sql=?2",
+                           -1, &stmt, nullptr) == SQLITE_OK) {
+        const QByteArray was = declaration.toUtf8();
+        const QByteArray is = now.toUtf8();
+        sqlite3_bind_text(stmt, 1, was.constData(), int(was.size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, is.constData(), int(is.size()), SQLITE_STATIC);
+        sqlite3_step(stmt);
+    }
+    sqlite3_finalize(stmt);
+    (void)connection->execute(QStringLiteral("pragma writable_schema=0"));
+}
+
+// Puts the rows kept aside back in place of tt_a, which must be empty; the last aid given stays the
+// higher of the two. False (nothing changed) when tt_a holds rows or the rows kept are gone.
+bool putBack(Connection* connection, const Aside& aside, Outcome& outcome)
+{
+    if (aside.table.isEmpty() || declarationOf(connection, aside.table).isEmpty() ||
+        numberOf(connection, "select count(*) from (select 1 from tt_a limit 1)") != 0)
+        return false;
+    const qint64 lastAid =
+        numberOf(connection, "select ifnull(max(seq), 0) from sqlite_sequence where name='tt_a'");
+    outcome.result = allOrNone(
+        connection,
+        {QStringLiteral("drop table tt_a"), QStringLiteral("alter table %1 rename to tt_a").arg(aside.table),
+         QStringLiteral("update sqlite_sequence set seq=max(seq, %1) where name='tt_a'").arg(lastAid)});
+    if (outcome.result.ok())
+        keepDeclaration(connection, aside.tableSql);
+    return true;
+}
+
+// Empties the table in one step of the engine: told as work going on (done -1) before and after it, a
+// stop asked for meanwhile kept to before the commit. With `aside`, the rows move into a table beside it
+// instead. False (and nothing changed) when the table held other rows than the `total` expected (known
+// only when the rows are deleted: moved aside, the caller's word that they are every row is taken).
+bool emptyTable(Connection* connection, qint64 total, const Progress& progress, Outcome& outcome,
+                Aside* aside)
 {
     const auto goesOn = [&] { return !progress || progress(-1, total); };
     if (!goesOn()) {
         outcome.cancelled = true;
         return true;
     }
-    if (const Result begun = connection->execute(QStringLiteral("savepoint whole_table")); !begun.ok()) {
-        outcome.result = begun;
-        return true;
-    }
-    const Result emptied = connection->execute(QStringLiteral("delete from tt_a"));
-    const bool expected = emptied.ok() && qint64(sqlite3_changes(connection->handle())) == total;
-    if (!emptied.ok())
-        outcome.result = emptied;
-    if (!expected && emptied.ok()) {
-        (void)connection->execute(QStringLiteral("rollback to whole_table"));
+    if (aside) {
+        outcome.result = moveAside(connection, *aside);
+    } else {
+        if (const Result begun = connection->execute(QStringLiteral("savepoint whole_table")); !begun.ok()) {
+            outcome.result = begun;
+            return true;
+        }
+        const Result emptied = connection->execute(QStringLiteral("delete from tt_a"));
+        const bool expected = emptied.ok() && qint64(sqlite3_changes(connection->handle())) == total;
+        if (!emptied.ok())
+            outcome.result = emptied;
+        if (!expected && emptied.ok()) {
+            (void)connection->execute(QStringLiteral("rollback to whole_table"));
+            (void)connection->execute(QStringLiteral("release whole_table"));
+            return false;
+        }
         (void)connection->execute(QStringLiteral("release whole_table"));
-        return false;
     }
-    (void)connection->execute(QStringLiteral("release whole_table"));
     if (outcome.result.ok() && !goesOn())
         outcome.cancelled = true;
     return true;
@@ -327,7 +434,7 @@ bool emptyTable(Connection* connection, qint64 total, const Progress& progress, 
 } // namespace
 
 Outcome write(Connection* connection, const RowChange& change, const Progress& progress,
-              const std::function<bool()>& wholeTable)
+              const std::function<bool()>& wholeTable, Aside* aside)
 {
     Outcome outcome;
     if (!connection || !connection->isOpen()) {
@@ -350,9 +457,16 @@ Outcome write(Connection* connection, const RowChange& change, const Progress& p
     if (const Result begun = connection->execute(QStringLiteral("begin immediate")); !begun.ok()) {
         outcome.result = begun;
     } else if (kind == RowChange::Kind::Insert) {
-        insertRows(connection, change.after, progress, outcome);
+        // Rows kept aside by the deletion taken back: their table takes tt_a's place again if it can;
+        // else they are inserted, and their table is not needed any more.
+        if (!aside || !putBack(connection, *aside, outcome)) {
+            insertRows(connection, change.after, progress, outcome);
+            if (aside && !aside->table.isEmpty() && outcome.result.ok() && outcome.conflict.isEmpty() &&
+                !outcome.cancelled && !dropAside(connection, aside->table))
+                outcome.result = Result::failure(connection->lastError());
+        }
     } else if (kind != RowChange::Kind::Delete || !many || !wholeTable || !wholeTable() ||
-               !emptyTable(connection, qint64(total), progress, outcome)) {
+               !emptyTable(connection, qint64(total), progress, outcome, aside)) {
         writeEachRow(connection, change, progress, outcome);
     }
     const bool keep = outcome.result.ok() && outcome.conflict.isEmpty() && !outcome.cancelled;
@@ -370,7 +484,41 @@ Outcome write(Connection* connection, const RowChange& change, const Progress& p
         connection->fitCacheToFile();
     if (secureDelete > 0)
         (void)connection->execute(QStringLiteral("pragma secure_delete=%1").arg(secureDelete));
+    // Rows put back (or inserted) are no longer kept aside; rows not deleted were never moved.
+    if (aside && (kind == RowChange::Kind::Insert) == outcome.result.ok())
+        *aside = {};
     return outcome;
+}
+
+bool dropAside(Connection* connection, const QString& table)
+{
+    if (!connection || !connection->isOpen() || !table.startsWith(QLatin1String(kAsidePrefix)))
+        return false;
+    // The rows are in the copy made before the deletion: freed pages are not cleared one by one.
+    const qint64 secureDelete = pragmaValue(connection, "secure_delete");
+    if (secureDelete > 0)
+        (void)connection->execute(QStringLiteral("pragma secure_delete=fast"));
+    const bool dropped = connection->execute(QStringLiteral("drop table if exists %1").arg(table)).ok();
+    if (secureDelete > 0)
+        (void)connection->execute(QStringLiteral("pragma secure_delete=%1").arg(secureDelete));
+    return dropped;
+}
+
+QStringList asideTables(Connection* connection)
+{
+    QStringList tables;
+    sqlite3_stmt* stmt = nullptr;
+    if (connection && connection->isOpen() &&
+        sqlite3_prepare_v2(connection->handle(),
+                           "select name from sqlite_master where type='table' and substr(name, 1, ?2)=?1", -1,
+                           &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, kAsidePrefix, -1, SQLITE_STATIC);
+        sqlite3_bind_int(stmt, 2, int(std::strlen(kAsidePrefix)));
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            tables.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+    }
+    sqlite3_finalize(stmt);
+    return tables;
 }
 
 } // namespace rowwriter

@@ -4,6 +4,7 @@
 #include "Result.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <array>
 #include <cstdint>
@@ -98,13 +99,31 @@ struct Outcome
     QString conflict;
 };
 
+// Every row of tt_a deleted at once, kept in the file beside it in a table of their own until the deletion
+// is taken back (that table then takes tt_a's place again, in one step) or forgotten (it is dropped).
+struct Aside
+{
+    QString table;    // where the rows are kept; empty when they are not
+    QString tableSql; // how tt_a was declared, to declare it again exactly
+};
+
+// The name every table of rows kept aside begins with.
+inline constexpr const char* kAsidePrefix = "tt_a_kept_";
+
 // Writes the change in one transaction, each row only where the file holds it exactly as `before` says:
 // otherwise, and on any failure or a stop, nothing of it is written.
 // `wholeTable`, asked once the transaction holds the file, tells whether the rows of a deletion are every
 // row of the table as the file holds it (read from it, and nothing written since by anyone): the table is
-// then emptied at once.
+// then emptied at once, its rows moved into a table beside it when `aside` is given (which then names it).
+// Inserting the rows of such a deletion again (`aside` naming their table) puts that table back in one
+// step when tt_a is still empty; otherwise the rows are inserted one by one and the table is dropped.
 Outcome write(Connection* connection, const RowChange& change, const Progress& progress = {},
-              const std::function<bool()>& wholeTable = {});
+              const std::function<bool()>& wholeTable = {}, Aside* aside = nullptr);
+
+// Drops a table of rows kept aside (nothing when there is none); false when the engine refused.
+bool dropAside(Connection* connection, const QString& table);
+// The tables of rows kept aside the file holds (left by a run that ended before it could drop them).
+QStringList asideTables(Connection* connection);
 
 // "域名“x”已被修改或删除（可能是另一个程序）": a conflict as the messages name it.
 QString conflictText(const QString& domain);

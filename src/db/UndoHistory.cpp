@@ -30,6 +30,23 @@ rowwriter::Outcome ListCommand::revert(DomainList& list, const rowwriter::Progre
     return list.write(m_change.reversed(), progress);
 }
 
+DeleteCommand::~DeleteCommand()
+{
+    if (m_list && !m_aside.table.isEmpty())
+        m_list->forgetAside(m_aside.table);
+}
+
+rowwriter::Outcome DeleteCommand::apply(DomainList& list, const rowwriter::Progress& progress) const
+{
+    m_list = &list;
+    return list.write(change(), progress, &m_aside);
+}
+
+rowwriter::Outcome DeleteCommand::revert(DomainList& list, const rowwriter::Progress& progress) const
+{
+    return list.write(change().reversed(), progress, &m_aside);
+}
+
 QString DeleteCommand::description() const
 {
     return manyOrOne(change().before, QStringLiteral("删除"));

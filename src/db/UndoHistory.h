@@ -3,6 +3,7 @@
 #include "RowChanges.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -32,12 +33,21 @@ private:
     RowChange m_change;
 };
 
-// Domains deleted (from the list, one or many): taken back, they return with their aids.
+// Domains deleted (from the list, one or many): taken back, they return with their aids. When every row
+// of the table goes, the file keeps them aside until the deletion is taken back (at once, whatever their
+// number) or the step leaves the history.
 class DeleteCommand : public ListCommand
 {
 public:
     explicit DeleteCommand(RowPack deleted) : ListCommand({std::move(deleted), {}}) {}
+    ~DeleteCommand() override;
     QString description() const override;
+    rowwriter::Outcome apply(DomainList& list, const rowwriter::Progress& progress = {}) const override;
+    rowwriter::Outcome revert(DomainList& list, const rowwriter::Progress& progress = {}) const override;
+
+private:
+    mutable rowwriter::Aside m_aside;
+    mutable QPointer<DomainList> m_list; // the list that kept them aside
 };
 
 // The same change made to many domains at once (批量修改).

@@ -93,6 +93,11 @@ DomainTable::DomainTable(QWidget* parent) : QTableView(parent)
         [this](const QModelIndex& current) { listCurrentChanged(current.isValid() ? current.row() : -1); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit selectionCountChanged(selectedCount()); });
+    // Rows gone with the list reset (many deleted, a reload) leave the selection without a word of it.
+    const auto tellCount = [this] { emit selectionCountChanged(selectedCount()); };
+    connect(m_model, &QAbstractItemModel::modelReset, this, tellCount);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, tellCount);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, tellCount);
     // Ctrl+A selects every row of the list, also those still coming in after the start: they are read first.
     auto* all = new QShortcut(QKeySequence::SelectAll, this, this, [this] {
         if (m_list && m_list->isFilling()) {

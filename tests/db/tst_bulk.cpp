@@ -9,6 +9,7 @@
 
 #include <QtTest>
 #include <numeric>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +40,9 @@ private slots:
     void failedUndoOfDeleteChangesNothing();
     void changesUnderFilterSurviveSort();
     void takingRowsCanBeStopped();
+    void deletionOfEveryRowTakenBackAtOnce_data();
+    void deletionOfEveryRowTakenBackAtOnce();
+    void rowsLeftAsideByAnEarlierRunAreDropped();
 };
 
 namespace {
@@ -592,6 +596,127 @@ void TestBulk::takingRowsCanBeStopped()
         RowPack::fromRows(*f.list->rows(), all, [&](qint64, qint64) { return ++asked < 2; });
     QVERIFY(!stopped);
     QCOMPARE(asked, 2);
+}
+
+namespace {
+// What one statement gives, read through a connection of its own: each row's texts joined by "|".
+QStringList answer(TestDb& db, const QString& statement)
+{
+    Connection other;
+    [&] { QCOMPARE(other.open(db.path()).error(), QString()); }();
+    QStringList rows;
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = statement.toUtf8();
+    if (sqlite3_prepare_v2(other.handle(), text.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList values;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)));
+            rows << values.join(u'|');
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+const QString kTables = u"select name, sql from sqlite_master order by name"_s;
+const QString kLastAids = u"select name, seq from sqlite_sequence order by name"_s;
+} // namespace
+
+// Every row of a large list deleted: the undo brings back every row with its aid at once, the file's
+// tables declared word for word as before; what happened meanwhile decides whether the rows come back in
+// one step or one by one, and a refusal changes nothing.
+void TestBulk::deletionOfEveryRowTakenBackAtOnce_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // run by another program between the deletion and its undo
+    QTest::addColumn<QString>("refused");   // the domain an undo refused names; empty when it works
+    QTest::newRow("nothing") << QString() << QString();
+    QTest::newRow("a domain added by another program")
+        << u"insert into tt_a (a1) values ('late.com')"_s << QString();
+    QTest::newRow("one of the aids taken by another program")
+        << u"insert into tt_a (aid, a1) values (700, 'other.com')"_s << u"d700.com"_s;
+    QTest::newRow("a domain added and deleted again by another program")
+        << u"insert into tt_a (a1) values ('late.com'); delete from tt_a"_s << QString();
+}
+
+void TestBulk::deletionOfEveryRowTakenBackAtOnce()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, refused);
+    Fixture f(0);
+    QCOMPARE(f.db.addManyDomains(1500), QString());
+    QVERIFY(f.list->reopen().ok());
+    const QList<QStringList> fileBefore = storedRowsWithAid(f.db);
+    const QStringList tablesBefore = answer(f.db, kTables);
+    QCOMPARE(answer(f.db, kLastAids), QStringList({u"jz_ub|1"_s, u"tt_a|1500"_s}));
+
+    std::vector<int> all(size_t(f.list->count()));
+    std::iota(all.begin(), all.end(), 0);
+    auto history = std::make_unique<UndoHistory>();
+    auto command = std::make_unique<DeleteCommand>(RowPack::fromRows(*f.list->rows(), all));
+    QVERIFY(command->apply(*f.list).result.ok());
+    history->push(std::move(command));
+    QCOMPARE(f.db.countRows(), 0);
+    QCOMPARE(f.list->count(), 0);
+    // Kept in the file beside the table until the step is undone or given up.
+    QCOMPARE(answer(f.db, u"select count(*) from sqlite_master where name like 'tt_a_kept_%'"_s),
+             QStringList({u"1"_s}));
+    // A domain added now takes a new aid, never one of the rows deleted.
+    QVERIFY(answer(f.db, kLastAids).contains(u"tt_a|1500"_s));
+    if (!meanwhile.isEmpty()) {
+        Connection other;
+        QCOMPARE(other.open(f.db.path()).error(), QString());
+        QCOMPARE(other.execute(meanwhile).error(), QString());
+    }
+    const QList<QStringList> fileMeanwhile = storedRowsWithAid(f.db);
+    if (meanwhile.contains(u"'late.com'"_s) && !meanwhile.contains(u"delete"_s))
+        QCOMPARE(fileMeanwhile,
+                 QList<QStringList>({{u"1501"_s, u"late.com"_s, {}, {}, {}, {}, {}, {}, {}, {}}}));
+
+    const rowwriter::Outcome undone = history->undo(*f.list);
+    if (!refused.isEmpty()) {
+        QVERIFY(!undone.result.ok());
+        QVERIFY2(undone.result.error().contains(refused), qPrintable(undone.result.error()));
+        QCOMPARE(storedRowsWithAid(f.db), fileMeanwhile);
+        QCOMPARE(f.list->count(), 0);
+        QVERIFY(history->canUndo());
+        // Given up, the step takes the rows it kept with it.
+        history.reset();
+        QCOMPARE(answer(f.db, u"select name from sqlite_master where name like 'tt_a%' order by name"_s),
+                 QStringList({u"tt_a"_s}));
+        return;
+    }
+    QVERIFY2(undone.result.ok(), qPrintable(undone.result.error()));
+    QList<QStringList> expected = fileBefore + fileMeanwhile;
+    QCOMPARE(storedRowsWithAid(f.db), expected);
+    QCOMPARE(f.list->count(), expected.size());
+    QCOMPARE(answer(f.db, kTables), tablesBefore);
+    QCOMPARE(answer(f.db, u"pragma integrity_check"_s), QStringList({u"ok"_s}));
+    const QString lastAid = meanwhile.isEmpty() ? u"1500"_s : u"1501"_s;
+    QCOMPARE(answer(f.db, kLastAids), QStringList({u"jz_ub|1"_s, u"tt_a|"_s + lastAid}));
+
+    // Made again and given up: the rows kept for it leave the file with it.
+    QVERIFY(history->redo(*f.list).result.ok());
+    QCOMPARE(storedRowsWithAid(f.db), fileMeanwhile);
+    history.reset();
+    QCOMPARE(answer(f.db, u"select name from sqlite_master order by name"_s),
+             QStringList({u"jz_ub"_s, u"sqlite_sequence"_s, u"tt_a"_s}));
+    QCOMPARE(storedRowsWithAid(f.db), fileMeanwhile);
+}
+
+// Rows kept aside for an undo by a run that ended before it could drop them are dropped at the next
+// start; the domains themselves are untouched.
+void TestBulk::rowsLeftAsideByAnEarlierRunAreDropped()
+{
+    Fixture f(3);
+    const QList<QStringList> fileBefore = storedRowsWithAid(f.db);
+    QCOMPARE(f.db.exec(u"create table tt_a_kept_4 (aid integer primary key, a1 text)"_s), QString());
+    QCOMPARE(f.db.exec(u"insert into tt_a_kept_4 values (9, 'gone.com')"_s), QString());
+    QCOMPARE(f.db.exec(u"create table tt_a_keptnot (x)"_s), QString());
+    f.list->dropLeftAside();
+    QCOMPARE(answer(f.db, u"select name from sqlite_master where name like 'tt_a%' order by name"_s),
+             QStringList({u"tt_a"_s, u"tt_a_keptnot"_s}));
+    QCOMPARE(storedRowsWithAid(f.db), fileBefore);
 }
 
 QTEST_GUILESS_MAIN(TestBulk)

@@ -195,6 +195,15 @@ void TestBulkPanel::deleteSelectionAndUndo()
     QTest::keyClick(p.grid(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(p.db.countRows(), 3);
     QVERIFY(MessageBox::shown().isEmpty());
+
+    // Every row selected and deleted: nothing is left selected, and the strip no longer says so.
+    QTest::keyClick(p.grid(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(p.selectedLabel()->text(), u"已选 3 个"_s);
+    MessageBox::setNextAnswer(MessageBox::Ok);
+    QTest::keyClick(p.grid(), Qt::Key_Delete);
+    QCOMPARE(MessageBox::takeShown().size(), 1);
+    QCOMPARE(p.db.countRows(), 0);
+    QVERIFY(!p.selectedLabel()->isVisible());
 }
 
 void TestBulkPanel::bulkEditThroughItsDialog()
