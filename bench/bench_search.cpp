@@ -331,7 +331,8 @@ int sortKinds(int count, const QString& only)
         {"Han + digits, already sorted", [&](int i) { return QStringLiteral("说明 %1").arg(i); }, 0},
     };
     std::printf(
-        "sort of %d rows per kind (processor ms: ASC, DESC) beside a byte std::sort of the same texts:\n",
+        "sort of %d rows per kind, ASC and DESC: wall ms (processor ms of every thread; the sort keys a\n"
+        "large list on two threads) beside a byte std::sort of the same texts (processor ms):\n",
         count);
     double worstSort = 0;
     for (const Kind& kind : kinds) {
@@ -352,10 +353,14 @@ int sortKinds(int count, const QString& only)
             return 1;
         }
         double ms[2];
+        double cpu[2];
         for (int d = 0; d < 2; ++d) {
-            const double start = cpuMs();
+            const double cpuStart = benchtime::processCpuMs();
+            QElapsedTimer wall;
+            wall.start();
             const std::vector<uint32_t> order = naturalSort(rows, shown, 0, d == 1);
-            ms[d] = cpuMs() - start;
+            ms[d] = msSince(wall);
+            cpu[d] = benchtime::processCpuMs() - cpuStart;
             if (order.size() != size_t(count)) {
                 std::fprintf(stderr, "sorted %zu rows, not %d\n", order.size(), count);
                 return 1;
@@ -366,9 +371,10 @@ int sortKinds(int count, const QString& only)
         const double start = cpuMs();
         std::stable_sort(views.begin(), views.end());
         const double reference = cpuMs() - start;
-        std::printf("  %-34s %8.1f %8.1f ms   byte sort %7.1f ms\n", kind.name, ms[0], ms[1], reference);
+        std::printf("  %-34s %6.1f (%5.1f) %6.1f (%5.1f) ms   byte sort %7.1f ms\n", kind.name, ms[0], cpu[0],
+                    ms[1], cpu[1], reference);
     }
-    std::printf("  worst sort %.1f ms\n", worstSort);
+    std::printf("  worst sort %.1f ms (wall)\n", worstSort);
     return 0;
 }
 

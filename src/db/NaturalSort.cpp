@@ -3,6 +3,7 @@
 #include "NaturalOrder.h"
 #include "RowStore.h"
 #include "platform/Platform.h"
+#include "platform/TwoHalves.h"
 
 #include <QCollator>
 #include <algorithm>
@@ -16,6 +17,9 @@
 #include <utility>
 
 namespace {
+// From this many rows, the keys are made on two threads.
+constexpr size_t kKeyedInTwoHalves = 100000;
+
 // A text's place in the sort: the first sixteen bytes of its byte key as two numbers (big-endian,
 // zero-padded), where the whole key is, and the text's present position.
 struct SortItem
@@ -51,45 +55,103 @@ std::vector<uint32_t> naturalSort(const RowStore& rows, const std::vector<uint32
     // Room for every key at once: grown in doublings, the block would be copied and its memory touched
     // about twice over. A key takes at most a third more than its text (a Han character's three bytes
     // become four), plus a few bytes per number; room reserved but not used is never touched.
-    size_t textBytes = 0;
+    // A large list is keyed on two threads, each over half of the stored rows into a block of its own;
+    // the second block then follows the first.
+    const size_t storedCount = positionOf.size();
+    const size_t split = n >= kKeyedInTwoHalves ? storedCount / 2 : storedCount;
+    size_t textBytes[2] = {0, 0};
     for (const uint32_t stored : shown)
-        textBytes += raw(stored, field).size();
+        textBytes[stored < split ? 0 : 1] += raw(stored, field).size();
+    auto roomFor = [n](size_t bytes) { return bytes + bytes / 2 + n * 8; };
     std::string keys;
-    keys.reserve(textBytes + textBytes / 2 + n * 8);
+    keys.reserve(roomFor(textBytes[0] + textBytes[1]));
     Platform::preferLargePages(keys.data(), keys.capacity());
     // Per position, its ASCII text's item; the others (length kOther) are kept apart below.
     constexpr uint32_t kOther = UINT32_MAX;
     // Every position is written below, so the room is not cleared first.
     std::unique_ptr<Item[]> byPosition(new Item[n]);
     Platform::preferLargePages(byPosition.get(), n * sizeof(Item));
-    std::vector<std::string_view> texts;
-    std::unordered_map<std::string_view, uint32_t> seen;
-    auto bytesAt = [&keys](size_t at, size_t from) {
+    auto bytesAt = [](const std::string& block, size_t at, size_t from) {
         uint64_t number = 0;
         for (size_t b = from; b < from + 8; ++b)
-            number = (number << 8) | (at + b < keys.size() ? static_cast<unsigned char>(keys[at + b]) : 0u);
+            number = (number << 8) | (at + b < block.size() ? static_cast<unsigned char>(block[at + b]) : 0u);
         return number;
     };
+    // What keying a range of the stored rows found besides the items it wrote.
+    struct Keyed
+    {
+        std::vector<std::pair<uint32_t, std::string_view>> others; // position and text, no byte key
+        size_t fastCount = 0;
+        uint64_t firstPrefix = 0, differ = 0; // the bits in which its first key differs from any other
+    };
+    Keyed halves[2];
+    std::string secondBlock;
+    auto keyRange = [&](size_t from, size_t to, std::string& block, Keyed& keyed) {
+        for (size_t stored = from; stored < to; ++stored) {
+            const uint32_t i = positionOf[stored];
+            if (i == UINT32_MAX)
+                continue;
+            const std::string_view v = raw(uint32_t(stored), field);
+            const size_t at = block.size();
+            if (!order.textKey(v, block) || block.size() > UINT32_MAX) {
+                block.resize(at);
+                keyed.others.emplace_back(i, v);
+                continue;
+            }
+            byPosition[i] = {bytesAt(block, at, 0), bytesAt(block, at, 8), uint32_t(at),
+                             uint32_t(block.size() - at), i};
+            if (keyed.fastCount++ == 0)
+                keyed.firstPrefix = byPosition[i].prefix;
+            keyed.differ |= byPosition[i].prefix ^ keyed.firstPrefix;
+        }
+    };
+    if (split == storedCount) {
+        keyRange(0, storedCount, keys, halves[0]);
+    } else {
+        // The tables the keys are made from are made once, on this thread, before the other one starts.
+        std::string warm;
+        (void)order.textKey("\xe6\x98\x8e 1", warm);
+        secondBlock.reserve(roomFor(textBytes[1]));
+        Platform::preferLargePages(secondBlock.data(), secondBlock.capacity());
+        inTwoHalves(2, 2, [&](size_t half, size_t) {
+            if (half == 0)
+                keyRange(0, split, keys, halves[0]);
+            else
+                keyRange(split, storedCount, secondBlock, halves[1]);
+        });
+        // The second block follows the first, its items' key places moved with it, while they fit.
+        const size_t base = keys.size();
+        if (base + secondBlock.size() <= UINT32_MAX) {
+            keys.append(secondBlock);
+            for (size_t stored = split; stored < storedCount; ++stored) {
+                const uint32_t i = positionOf[stored];
+                if (i != UINT32_MAX && byPosition[i].length != kOther)
+                    byPosition[i].key += uint32_t(base);
+            }
+        } else {
+            halves[1] = {};
+            keyRange(split, storedCount, keys, halves[1]);
+        }
+        std::string().swap(secondBlock);
+    }
+    // The texts without a byte key, numbered in the order first met.
+    std::vector<std::string_view> texts;
+    std::unordered_map<std::string_view, uint32_t> seen;
     size_t fastCount = 0;
-    uint64_t firstPrefix = 0, differ = 0; // the bits in which the first ASCII key differs from any other
-    for (size_t stored = 0; stored < positionOf.size(); ++stored) {
-        const uint32_t i = positionOf[stored];
-        if (i == UINT32_MAX)
-            continue;
-        const std::string_view v = raw(uint32_t(stored), field);
-        const size_t at = keys.size();
-        if (!order.textKey(v, keys) || keys.size() > UINT32_MAX) {
-            keys.resize(at);
+    uint64_t firstPrefix = 0, differ = 0;
+    for (const Keyed& keyed : halves) {
+        for (const auto& [i, v] : keyed.others) {
             const auto [it, added] = seen.try_emplace(v, uint32_t(texts.size()));
             if (added)
                 texts.push_back(v);
             byPosition[i] = {0, 0, it->second, kOther, i}; // key: the text's number
-            continue;
         }
-        byPosition[i] = {bytesAt(at, 0), bytesAt(at, 8), uint32_t(at), uint32_t(keys.size() - at), i};
-        if (fastCount++ == 0)
-            firstPrefix = byPosition[i].prefix;
-        differ |= byPosition[i].prefix ^ firstPrefix;
+        if (keyed.fastCount == 0)
+            continue;
+        if (fastCount == 0)
+            firstPrefix = keyed.firstPrefix;
+        differ |= keyed.differ | (keyed.firstPrefix ^ firstPrefix);
+        fastCount += keyed.fastCount;
     }
     std::vector<uint32_t>().swap(positionOf);
     // One pass spreads the items over buckets by eleven bits of their first eight key bytes, from the

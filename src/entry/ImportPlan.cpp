@@ -6,13 +6,13 @@
 #include "db/DomainLookup.h"
 #include "db/DomainWriter.h"
 #include "db/Sql.h"
+#include "platform/TwoHalves.h"
 #include "sheet/Cell.h"
 
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace importplan {
 
@@ -85,21 +85,6 @@ QString actionText(Action action)
     return QStringLiteral("有问题");
 }
 
-namespace {
-// work(from, to) over [0, count) in two halves, the second on a thread of its own (a short range in one).
-template <typename Work> void inTwoHalves(size_t count, const Work& work)
-{
-    if (count < 50000) {
-        work(size_t(0), count);
-        return;
-    }
-    const size_t half = count / 2;
-    std::thread other([&work, half, count] { work(half, count); });
-    work(size_t(0), half);
-    other.join();
-}
-} // namespace
-
 Result loadPortfolio(Connection* connection, Portfolio* portfolio, const Dataset* list)
 {
     portfolio->names = duplicatekey::Index();
@@ -114,7 +99,7 @@ Result loadPortfolio(Connection* connection, Portfolio* portfolio, const Dataset
         const auto count = size_t(list->recordCount());
         portfolio->names.resize(count);
         places->resize(count);
-        inTwoHalves(count, [&](size_t from, size_t to) {
+        inTwoHalves(count, 50000, [&](size_t from, size_t to) {
             for (size_t row = from; row < to; ++row) {
                 qint64 aid = 0;
                 for (const char digit : list->rawValue(int(row), aidField))

@@ -407,6 +407,8 @@ void TestListMemory::sortMatchesTheCollator_data()
     // bytes after the shared ones, a byte at a time from the first, in parts down to a few thousand.
     QTest::newRow("one long shared beginning")
         << 19u << false << 10 << 30000 << QStringList({QStringLiteral("my-domain-portfolio-export-")});
+    // Enough rows for the keys to be made on two threads, each half with texts of other scripts.
+    QTest::newRow("keyed in two halves") << 20u << true << 8 << 110000 << han + others;
 }
 
 // The order the sort gives is the stable sort with the collator's own comparison, in both directions.
