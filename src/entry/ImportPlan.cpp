@@ -119,7 +119,8 @@ Result loadPortfolio(Connection* connection, Portfolio* portfolio, const Dataset
         });
     }
     portfolio->names.finish();
-    portfolio->rows = [connection, list, places](const std::vector<qint64>& aids) {
+    portfolio->rows = [connection, list,
+                       places](const std::vector<qint64>& aids) -> Expected<QHash<qint64, DomainRecord>> {
         QHash<qint64, DomainRecord> found;
         found.reserve(qsizetype(aids.size()));
         // From the list where it still holds the row the key was seen in; the rest from the file.
@@ -134,8 +135,10 @@ Result loadPortfolio(Connection* connection, Portfolio* portfolio, const Dataset
                 missing.push_back(aid);
         }
         if (!missing.empty()) {
-            if (const auto more = domainlookup::rows(connection, missing); more.ok())
-                found.insert(more.value());
+            const auto more = domainlookup::rows(connection, missing);
+            if (!more.ok())
+                return more.result();
+            found.insert(more.value());
         }
         return found;
     };
@@ -233,12 +236,20 @@ Plan Plan::build(const sheet::Sheet& sheet, const Settings& settings, const Port
     // Updates: the portfolio's record with the sheet's filled values; the name stays as the portfolio
     // writes it. An update that changes nothing is a skip.
     if (!existing.empty()) {
-        const QHash<qint64, DomainRecord> before =
-            portfolio.rows ? portfolio.rows(existing) : QHash<qint64, DomainRecord>();
+        const Expected<QHash<qint64, DomainRecord>> read =
+            portfolio.rows ? portfolio.rows(existing)
+                           : Expected<QHash<qint64, DomainRecord>>(QHash<qint64, DomainRecord>());
+        const QHash<qint64, DomainRecord> before = read.ok() ? read.value() : QHash<qint64, DomainRecord>();
         for (size_t i = 0; i < plan.m_rows.size(); ++i) {
             Row& row = plan.m_rows[i];
             if (row.action != Action::Update)
                 continue;
+            // The portfolio's rows could not be read: the domain is known, so it is not added a second time.
+            if (!read.ok()) {
+                row.action = Action::Skip;
+                row.reason = QStringLiteral("无法读取域名列表中的原有记录（%1），没有更新").arg(read.error());
+                continue;
+            }
             const auto it = before.constFind(inPortfolio[i]);
             // The hash met a different name, or the row has gone meanwhile: a domain of its own.
             if (it == before.constEnd() ||

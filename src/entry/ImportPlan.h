@@ -76,8 +76,9 @@ struct Counts
 struct Portfolio
 {
     duplicatekey::Index names;
-    // The whole rows with these keys (for updates); absent keys are left out.
-    std::function<QHash<qint64, DomainRecord>(const std::vector<qint64>&)> rows;
+    // The whole rows with these keys (for updates); absent keys are left out. A failure to read them says
+    // why (the engine's message).
+    std::function<Expected<QHash<qint64, DomainRecord>>(const std::vector<qint64>&)> rows;
 };
 // Reads every name of tt_a into portfolio->names, and sets the way to read whole rows. The names are taken
 // from the list when it holds every domain (the default list, read to its end), else from the file.

@@ -130,6 +130,7 @@ private slots:
     void updateKeepsAChangeMadeSince_data();
     void updateKeepsAChangeMadeSince();
     void knownNamesOfALargeList();
+    void knownRowsUnreadableAreNotAddedAgain();
 
     void dialogPreviewThenImport();
     void dialogPreviewCancelStoresNothing();
@@ -1038,6 +1039,38 @@ void TestImportMapped::dialogSheetWithoutHeadingsAsBefore()
         QList<QStringList>(
             {row({QStringLiteral("plain-one.com"), QStringLiteral("说明一"), QStringLiteral("注册商一")}),
              row({QStringLiteral("plain-two.com"), QStringLiteral("说明二"), QStringLiteral("注册商二")})}));
+}
+
+// The rows of known names cannot be read for an update (the file refuses): those names are skipped and
+// said why, never stored a second time as new domains; the others are added as usual.
+void TestImportMapped::knownRowsUnreadableAreNotAddedAgain()
+{
+    TestDb db;
+    QVERIFY(db.ok());
+    db.insert({QStringLiteral("example.com"), QStringLiteral("旧说明")});
+    const sheet::Sheet sheet = sheetOf({{QStringLiteral("Domain"), QStringLiteral("Price")},
+                                        {QStringLiteral("EXAMPLE.com"), QStringLiteral("1200")},
+                                        {QStringLiteral("new.cn"), QStringLiteral("300")}});
+    importplan::Settings settings;
+    settings.fields = headingmap::detect(sheet, headingmap::kReadColumns, kChina).value().fields;
+    settings.duplicates = importplan::Duplicates::Update;
+    importplan::Portfolio portfolio;
+    QVERIFY(importplan::loadPortfolio(db.module()->Conn_service(), &portfolio).ok());
+    portfolio.rows = [](const std::vector<qint64>&) -> Expected<QHash<qint64, DomainRecord>> {
+        return Result::failure(QStringLiteral("disk I/O error"));
+    };
+    const importplan::Plan plan = importplan::Plan::build(sheet, settings, portfolio, kChina);
+    QCOMPARE(plan.counts().added, 1);
+    QCOMPARE(plan.counts().updated, 0);
+    QCOMPARE(plan.counts().skipped, 1);
+    QVERIFY2(plan.rows()[0].reason.contains(QStringLiteral("disk I/O error")),
+             qPrintable(plan.rows()[0].reason));
+    const importplan::Outcome outcome = importplan::apply(db.module()->Conn_service(), plan);
+    QVERIFY2(outcome.ok(), qPrintable(outcome.error()));
+    QCOMPARE(storedRows(db),
+             QList<QStringList>(
+                 {row({QStringLiteral("example.com"), QStringLiteral("旧说明")}),
+                  row({QStringLiteral("new.cn"), {}, {}, {}, {}, {}, {}, {}, QStringLiteral("300")})}));
 }
 
 QTEST_MAIN(TestImportMapped)
