@@ -16,15 +16,6 @@ namespace bulkactions {
 
 namespace {
 // A copy of the file before many domains are written, as before an import.
-void backUp(QWidget* parent, TDataModule2* data)
-{
-    const QString failed = backup::make(data->Conn_service(), Connection::kFileName,
-                                        QDateTime(Platform::today(), QTime::currentTime()))
-                               .error();
-    if (!failed.isEmpty() && backup::reportFailureOnce())
-        MessageBox::show(parent, MessageBox::Warning, QStringLiteral("提示"), failed, MessageBox::Ok);
-}
-
 void sayFailure(QWidget* parent, const rowwriter::Outcome& outcome, const QString& nothingDone)
 {
     if (outcome.cancelled || outcome.told)
@@ -84,7 +75,7 @@ bool deleteRows(QWidget* parent, TDataModule2* data, const std::vector<int>& row
                          MessageBox::Ok | MessageBox::Cancel);
     if (answer != MessageBox::Ok || !readWholeList(parent, list))
         return false;
-    backUp(parent, data);
+    backUpBeforeChange(parent, data->Conn_service());
     // One bar for both halves: the rows taken (kept to undo the deletion), then deleted; 取消 in either
     // deletes nothing.
     WaitCursor wait;
@@ -110,7 +101,7 @@ bool editRows(QWidget* parent, TDataModule2* data, const std::vector<int>& rows,
     QStringList unreadable;
     RowChange change = bulkedit::changeFor(chosen, *edit, &unreadable);
     if (change.size() > 0) {
-        backUp(parent, data);
+        backUpBeforeChange(parent, data->Conn_service());
         WaitCursor wait;
         LongWork work(parent, QStringLiteral("请稍候"),
                       QStringLiteral("正在修改 %1 个域名……").arg(change.size()), 0);

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "db/Backup.h"
+#include "db/Connection.h"
 #include "db/DomainList.h"
 #include "platform/Dialogs.h"
+#include "platform/Platform.h"
 
 #include <QCursor>
+#include <QDateTime>
 #include <QGuiApplication>
 
 // Makes a change of the list. While the rows after the first ones are still being read (the first
@@ -30,4 +34,15 @@ inline bool readWholeList(QWidget* parent, DomainList* list)
     if (!read.ok())
         MessageBox::appError(parent, read.error());
     return read.ok();
+}
+
+// The copy of the file kept before a change of many domains (a bulk change, an import). A failure to make
+// it is said once in a run and stops nothing.
+inline void backUpBeforeChange(QWidget* parent, Connection* connection)
+{
+    const QString failed =
+        backup::make(connection, Connection::kFileName, QDateTime(Platform::today(), QTime::currentTime()))
+            .error();
+    if (!failed.isEmpty() && backup::reportFailureOnce())
+        MessageBox::show(parent, MessageBox::Warning, QStringLiteral("提示"), failed, MessageBox::Ok);
 }
