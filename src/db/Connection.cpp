@@ -185,6 +185,7 @@ Result Connection::openWithFlags(const QString& path, const QByteArray& password
                                nullptr, nullptr, nullptr);
     m_db = db;
     m_path = path;
+    m_password = password;
     fitCacheToFile();
     return Result::success();
 }

@@ -29,6 +29,7 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     // The file as it was opened (for another connection to the same file).
     QString path() const { return m_path; }
+    QByteArray password() const { return m_password; }
 
     // Runs statements without parameters or results (schema set-up in the tools and tests).
     [[nodiscard]] Result execute(const QString& sqlText);
@@ -59,4 +60,5 @@ private:
     sqlite3* m_db = nullptr;
     qint64 m_defaultCacheKib = 2000; // the engine's own setting
     QString m_path;                  // the file as it was opened, for the messages
+    QByteArray m_password; // the password it was opened with, for another connection to the same file
 };

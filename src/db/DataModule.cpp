@@ -15,6 +15,9 @@ TDataModule2::TDataModule2()
     // The search is answered in memory from the default list's rows (see DomainSearch).
     m_queryA->setRowFilter(&m_search, {sql::kSearch, sql::kSearchAll}, sql::kDefaultList);
     m_queryA->setRowKeeper(&m_counter);
+    // A long list is read on both processor cores: the older rows on a thread of their own.
+    m_queryA->setPartedRead(
+        {sql::kDefaultList, sql::kDefaultListNewer, sql::kDefaultListOlder, sql::kAidBounds});
     m_queryJzUb->setTable(QStringLiteral("jz_ub"), QStringLiteral("ubid"));
 }
 
