@@ -7,7 +7,7 @@
 namespace {
 // The share of a long list's range of aids the list's own thread reads (measured: both threads then end
 // at about the same time).
-constexpr double kNewerShare = 0.4;
+constexpr double kNewerShare = 0.35;
 } // namespace
 
 TDataModule2::TDataModule2()

@@ -125,8 +125,12 @@ Result Dataset::fetchAndFilter()
         m_part->go();
     if (read.ok())
         read = m_reader.step(-1, 0, store).result();
-    if (read.ok() && partPending())
+    // The older rows as they are handed over, the filter taking in each block while the next is read.
+    while (read.ok() && partPending()) {
+        if (m_filter)
+            m_filter->fetched(*this, text, false);
         read = takePart(true);
+    }
     if (read.ok()) // the older part, when its own reader failed
         read = m_reader.step(-1, 0, store).result();
     m_reader.stop();
@@ -248,8 +252,8 @@ Result Dataset::fillStep(int maxRows, qint64 budgetNs, bool announce)
         m_part->go();
     bool done = stepped.ok() && stepped.value();
     Result error = stepped.result();
-    // The newer rows all read, the older follow as their reader hands them over (all of them, waited
-    // for, in a step without limits), or, when it failed, from this reader in the next steps.
+    // The newer rows all read, the older follow as their reader hands them over (waited for in a step
+    // without limits), or, when it failed, from this reader in the next steps.
     if (error.ok() && done && partPending()) {
         error = takePart(maxRows < 0 && budgetNs <= 0);
         done = error.ok() && !partPending() && !m_reader.isReading();
@@ -329,7 +333,7 @@ Result Dataset::finishFill()
 {
     if (!isFilling())
         return Result::success();
-    // More than one step when the older part's reader failed and this reader reads it instead.
+    // One step per block of the older part, so that the filter takes each in while the next is read.
     while (isFilling()) {
         if (Result read = fillStep(-1, 0, true); !read.ok()) {
             close();

@@ -255,7 +255,7 @@ private:
     // (read by m_reader), or empty to read text in one part.
     QString startPart(const QString& text, const QHash<QString, QString>& params);
     bool partPending() const { return !m_olderPart.isEmpty(); }
-    // Stores the rows of the older part read so far after those held (with `wait`, all of them), the
+    // Stores the rows of the older part read so far after those held (with `wait`, waiting for some), the
     // keeper told of each; when its reader failed, m_reader reads the rest of it instead.
     Result takePart(bool wait);
     void cancelPart();

@@ -36,25 +36,23 @@ Result PartReader::take(RowStore& into, bool wait, bool& ended)
     ended = !m_thread.joinable();
     if (ended)
         return Result::success();
+    std::deque<RowStore> blocks;
     Result result = Result::success();
-    do {
-        std::deque<RowStore> blocks;
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (wait)
-                m_wake.wait(lock, [this] { return !m_blocks.empty() || m_ended; });
-            blocks.swap(m_blocks);
-            ended = m_ended;
-            result = m_result;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (wait)
+            m_wake.wait(lock, [this] { return !m_blocks.empty() || m_ended; });
+        blocks.swap(m_blocks);
+        ended = m_ended;
+        result = m_result;
+    }
+    for (RowStore& block : blocks) {
+        if (Result stored = into.takeRows(block); !stored.ok()) {
+            cancel();
+            ended = true;
+            return stored;
         }
-        for (RowStore& block : blocks) {
-            if (Result stored = into.takeRows(block); !stored.ok()) {
-                cancel();
-                ended = true;
-                return stored;
-            }
-        }
-    } while (wait && !ended);
+    }
     if (ended)
         m_thread.join();
     return result;
