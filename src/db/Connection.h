@@ -23,6 +23,9 @@ public:
     // Opens an existing database file with the given password; never creates one.
     // A failure carries a readable error with the engine's message.
     Result open(const QString& path = kFileName, const QByteArray& password = kPassword);
+    // As open(), for reading only: the file is read in long runs while a statement reads it (for a
+    // connection that reads many rows on a thread of its own).
+    Result openToRead(const QString& path, const QByteArray& password);
     // Creates a new, empty encrypted file (used only by the build tool that makes the shipped file).
     Result create(const QString& path, const QByteArray& password = kPassword);
     void close();
@@ -54,7 +57,8 @@ public:
     void widenCacheForWriting();
 
 private:
-    Result openWithFlags(const QString& path, const QByteArray& password, int flags);
+    Result openWithFlags(const QString& path, const QByteArray& password, int flags,
+                         const char* vfs = nullptr);
     void setCacheKib(qint64 kib);
     static constexpr qint64 kCacheLimit = 64 * 1024 * 1024;
     sqlite3* m_db = nullptr;

@@ -95,7 +95,7 @@ void PartReader::read(const QString& path, const QByteArray& password, const QSt
 {
     Result result = Result::success();
     if (!m_connection.isOpen())
-        result = m_connection.open(path, password);
+        result = m_connection.openToRead(path, password);
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_wake.wait(lock, [this] { return m_go; });

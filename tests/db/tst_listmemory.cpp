@@ -107,6 +107,16 @@ void readInParts(Dataset* q, double newerShare)
         {sql::kDefaultList, sql::kDefaultListNewer, sql::kDefaultListOlder, sql::kAidBounds, 1, newerShare});
 }
 
+// Query_a over 3000 rows, to read the default list in halves (not opened yet).
+Dataset* listInHalves(TestDb& db)
+{
+    fill(db, 3000);
+    Dataset* q = db.queryA();
+    readInParts(q, 0.5);
+    q->setSql(sql::kDefaultList);
+    return q;
+}
+
 // One more step of an open in steps: the queued step runs, and nothing else waits.
 void oneFillStep()
 {
@@ -134,6 +144,7 @@ private slots:
     void listReadInPartsIsTheEnginesList_data();
     void listReadInPartsIsTheEnginesList();
     void olderPartReadHereWhenItsReaderFails();
+    void olderRowsChangedByAnotherProgramAreReadAgain();
     void changesWhileTheOlderPartIsRead_data();
     void changesWhileTheOlderPartIsRead();
 };
@@ -595,14 +606,11 @@ void TestListMemory::olderPartReadHereWhenItsReaderFails()
 {
     TestDb db;
     QVERIFY(db.ok());
-    fill(db, 3000);
+    Dataset* q = listInHalves(db);
     const QString moved = db.path() + QStringLiteral(".moved");
     QVERIFY(QFile::rename(db.path(), moved));
     const QStringList expected = engineRows(moved);
     QCOMPARE(expected.size(), 3000);
-    Dataset* q = db.queryA();
-    readInParts(q, 0.5);
-    q->setSql(sql::kDefaultList);
     QCOMPARE(q->openInSteps(100, 500).error(), QString());
     QTRY_VERIFY(!q->isFilling());
     QCOMPARE(heldRows(q), expected);
@@ -610,6 +618,28 @@ void TestListMemory::olderPartReadHereWhenItsReaderFails()
     QCOMPARE(heldRows(q), expected);
     QCOMPARE(q->finishFill().error(), QString());
     QVERIFY(QFile::rename(moved, db.path()));
+}
+
+// The second connection stays open from one reading to the next; rows another program changed in between
+// (among the older ones it reads) come in with their new values.
+void TestListMemory::olderRowsChangedByAnotherProgramAreReadAgain()
+{
+    TestDb db;
+    QVERIFY(db.ok());
+    Dataset* q = listInHalves(db);
+    QCOMPARE(q->open().error(), QString());
+    QCOMPARE(heldRows(q), engineRows(db.path()));
+    for (const char* change : {"update tt_a set a1 = 'changed' || aid || '.cn', a9 = '7' where aid % 3 = 1",
+                               "delete from tt_a where aid between 10 and 900"}) {
+        Connection other;
+        QCOMPARE(other.open(db.path()).error(), QString());
+        QCOMPARE(other.execute(QString::fromLatin1(change)).error(), QString());
+        QCOMPARE(q->open().error(), QString());
+        QCOMPARE(heldRows(q), engineRows(db.path()));
+        QCOMPARE(q->openInSteps(100, 500).error(), QString());
+        QTRY_VERIFY(!q->isFilling());
+        QCOMPARE(heldRows(q), engineRows(db.path()));
+    }
 }
 
 void TestListMemory::changesWhileTheOlderPartIsRead_data()
@@ -634,10 +664,7 @@ void TestListMemory::changesWhileTheOlderPartIsRead()
     QFETCH(int, firstRows);
     TestDb db;
     QVERIFY(db.ok());
-    fill(db, 3000);
-    Dataset* q = db.queryA();
-    readInParts(q, 0.5);
-    q->setSql(sql::kDefaultList);
+    Dataset* q = listInHalves(db);
     QCOMPARE(q->openInSteps(firstRows, 500).error(), QString());
     QVERIFY(q->isFilling());
     QString searched;
