@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <sqlite3.h>
 #include <unordered_map>
@@ -316,8 +317,9 @@ void Dataset::fillLater()
         return;
     }
     stepDone();
-    // Once the newer rows are read, the end of the older part's reading brings the rest (partReady).
-    if (m_reader.isReading())
+    // Once the newer rows are read, the older come a block a step, as their reader hands them over
+    // (partReady).
+    if (m_reader.isReading() || (partPending() && m_part->hasRowsReady()))
         QTimer::singleShot(0, this, &Dataset::fillLater);
 }
 
@@ -380,7 +382,8 @@ Result Dataset::takePart(bool wait)
 {
     const uint32_t from = m_rows.rowCount();
     bool ended = false;
-    const Result taken = m_part->take(m_rows, wait, ended);
+    // Without waiting (a step from the event loop), one block: about as long as a step takes.
+    const Result taken = m_part->take(m_rows, wait, ended, wait ? SIZE_MAX : 1);
     if (m_keeper) {
         std::vector<std::string_view> values;
         for (uint32_t stored = from; stored < m_rows.rowCount(); ++stored) {

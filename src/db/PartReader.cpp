@@ -31,7 +31,7 @@ void PartReader::go()
     m_wake.notify_all();
 }
 
-Result PartReader::take(RowStore& into, bool wait, bool& ended)
+Result PartReader::take(RowStore& into, bool wait, bool& ended, size_t maxBlocks)
 {
     ended = !m_thread.joinable();
     if (ended)
@@ -42,9 +42,12 @@ Result PartReader::take(RowStore& into, bool wait, bool& ended)
         std::unique_lock<std::mutex> lock(m_mutex);
         if (wait)
             m_wake.wait(lock, [this] { return !m_blocks.empty() || m_ended; });
-        blocks.swap(m_blocks);
-        ended = m_ended;
-        result = m_result;
+        while (!m_blocks.empty() && blocks.size() < maxBlocks) {
+            blocks.push_back(std::move(m_blocks.front()));
+            m_blocks.pop_front();
+        }
+        ended = m_ended && m_blocks.empty();
+        result = ended ? m_result : Result::success();
     }
     for (RowStore& block : blocks) {
         if (Result stored = into.takeRows(block); !stored.ok()) {
@@ -56,6 +59,12 @@ Result PartReader::take(RowStore& into, bool wait, bool& ended)
     if (ended)
         m_thread.join();
     return result;
+}
+
+bool PartReader::hasRowsReady()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_blocks.empty();
 }
 
 void PartReader::cancel()

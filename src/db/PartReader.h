@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -34,11 +35,14 @@ public:
     void go();
     // Whether a reading was started and not yet taken to its end or cancelled.
     bool isActive() const { return m_thread.joinable(); }
-    // Stores the rows read and not yet taken after the rows of `into` (read with the same fields), in
-    // their order; with `wait`, waits for some first, or for the end. `ended` tells whether every row has
-    // been taken (the thread has then ended). A failure of the reading (or of the storing) is returned
-    // once the rows read before it were taken; the reading then has ended.
-    Result take(RowStore& into, bool wait, bool& ended);
+    // Stores the rows read and not yet taken (at most maxBlocks blocks of them) after the rows of `into`
+    // (read with the same fields), in their order; with `wait`, waits for some first, or for the end.
+    // `ended` tells whether every row has been taken (the thread has then ended). A failure of the
+    // reading (or of the storing) is returned once the rows read before it were taken; the reading then
+    // has ended.
+    Result take(RowStore& into, bool wait, bool& ended, size_t maxBlocks = SIZE_MAX);
+    // Whether rows read are waiting to be taken.
+    bool hasRowsReady();
     // Stops a reading (within a few hundred rows) and waits for the thread; the rows not taken are dropped.
     void cancel();
 

@@ -576,19 +576,24 @@ void TestListMemory::listReadInPartsIsTheEnginesList()
     QVERIFY(db.ok());
     for (const QString& statement : layout)
         QCOMPARE(db.exec(statement), QString());
-    const QStringList expected = engineRows(db.path());
-    QCOMPARE(expected.size(), db.countRows());
     Dataset* q = db.queryA();
     readInParts(q, newerShare);
     ListCounter* counter = db.module()->listCounter();
     const expiry::Day today = expiry::dayOf(QDate(2025, 1, 1));
     q->setSql(sql::kDefaultList);
     QSignalSpy finished(q, &Dataset::fillFinished);
+    QSignalSpy added(q, &Dataset::rowsAdded);
     QCOMPARE(q->openInSteps(firstRows, 500).error(), QString());
     const bool readAtOnce = !q->isFilling();
+    // (Meanwhile the second thread reads on: its blocks wait to be taken.)
+    const QStringList expected = engineRows(db.path());
+    QCOMPARE(expected.size(), db.countRows());
     QTRY_VERIFY(!q->isFilling());
-    // The end is told once, when the rows came in later.
+    // The end is told once, when the rows came in later; no step takes in more than a step's rows and one
+    // block of the older rows, so that the window keeps answering.
     QCOMPARE(finished.count(), readAtOnce ? 0 : 1);
+    for (const QList<QVariant>& step : added)
+        QVERIFY(step.value(1).toInt() - step.value(0).toInt() < 500 + int(PartReader::kBlockRows));
     QCOMPARE(heldRows(q), expected);
     QCOMPARE(counter->count(*q, today), ListTotals::of(*q, today));
     QCOMPARE(search(q, QStringLiteral("1")), QString());
