@@ -27,19 +27,17 @@ inline double msSince(const QElapsedTimer& clock)
 
 // Processor time of this thread, in ms: on a machine shared with other work, closer to what an idle
 // machine takes than the clock on the wall.
-inline double cpuMs()
+inline double cpuMs(clockid_t clock = CLOCK_THREAD_CPUTIME_ID)
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Processor time of every thread of the process, in ms: for work spread over threads.
+// Processor time of every thread of the process, in ms (work spread over the cores adds up here).
 inline double processCpuMs()
 {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    return cpuMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 } // namespace benchtime

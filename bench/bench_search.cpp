@@ -60,6 +60,7 @@ namespace {
 using benchtime::cpuMs;
 using benchtime::median;
 using benchtime::msSince;
+using benchtime::processCpuMs;
 
 double worst(const std::vector<double>& v)
 {
@@ -240,7 +241,7 @@ int wholeRead(const QString& folder)
     QElapsedTimer clock;
     for (int run = 0; run < 2; ++run) {
         clock.restart();
-        const double cpuStart = cpuMs();
+        const double cpuStart = cpuMs(), allCpuStart = processCpuMs();
         QString error;
         auto moduleMade = TDataModule2::create();
         error = moduleMade.error();
@@ -258,16 +259,22 @@ int wholeRead(const QString& folder)
             loop.exec();
         const double allMs = msSince(clock);
         counted(q->recordCount(), "start");
-        std::printf("  %-22s first rows %6.1f ms, every row %7.1f ms after (processor %7.1f ms), %d rows\n",
-                    "start:", firstMs, allMs - firstMs, cpuMs() - cpuStart, q->recordCount());
-        std::vector<double> reloads;
+        std::printf("  %-22s first rows %6.1f ms, every row %7.1f ms after (processor %7.1f ms, all threads "
+                    "%7.1f ms), %d rows\n",
+                    "start:", firstMs, allMs - firstMs, cpuMs() - cpuStart, processCpuMs() - allCpuStart,
+                    q->recordCount());
+        std::vector<double> reloads, reloadCpu;
         for (int i = 0; i < 3; ++i) {
             clock.restart();
+            const double reloadCpuStart = processCpuMs();
             must(q->open());
             reloads.push_back(msSince(clock));
+            reloadCpu.push_back(processCpuMs() - reloadCpuStart);
             counted(q->recordCount(), "reload");
         }
-        std::printf("  %-22s reload median %7.1f ms, worst %7.1f ms\n", "", median(reloads), worst(reloads));
+        std::printf(
+            "  %-22s reload median %7.1f ms, worst %7.1f ms (processor, all threads: median %7.1f ms)\n", "",
+            median(reloads), worst(reloads), median(reloadCpu));
     }
     const double shell = warmShellMs(file, sql::kDefaultList, programCachePages(file), 3);
     std::printf("  warm sqlcipher shell, the same select: %.1f ms\n", shell);

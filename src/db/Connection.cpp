@@ -2,6 +2,7 @@
 
 #include "Expiry.h"
 #include "LikeMatcher.h"
+#include "ReadAheadVfs.h"
 #include "platform/Files.h"
 
 #include <QFile>
@@ -141,12 +142,20 @@ Result Connection::open(const QString& path, const QByteArray& password)
     return openWithFlags(path, password, SQLITE_OPEN_READWRITE);
 }
 
+Result Connection::openToRead(const QString& path, const QByteArray& password)
+{
+    if (!QFileInfo(path).isFile())
+        return Result::failure(
+            QStringLiteral("找不到数据库文件“%1”：unable to open database file").arg(path));
+    return openWithFlags(path, password, SQLITE_OPEN_READONLY, readahead::vfsName());
+}
+
 Result Connection::create(const QString& path, const QByteArray& password)
 {
     return openWithFlags(path, password, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 
-Result Connection::openWithFlags(const QString& path, const QByteArray& password, int flags)
+Result Connection::openWithFlags(const QString& path, const QByteArray& password, int flags, const char* vfs)
 {
     close();
     sqlite3* db = nullptr;
@@ -154,7 +163,7 @@ Result Connection::openWithFlags(const QString& path, const QByteArray& password
     // A connection is used by one thread at a time (a worker that reads the file opens its own), so the
     // engine's lock around every call of a connection is not needed: without it, reading every row of a
     // large list takes about a quarter less processor time.
-    int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, vfs);
     auto fail = [&](const QString& what) {
         QString text;
         if (db && isBusy(db))
@@ -185,6 +194,7 @@ Result Connection::openWithFlags(const QString& path, const QByteArray& password
                                nullptr, nullptr, nullptr);
     m_db = db;
     m_path = path;
+    m_password = password;
     fitCacheToFile();
     return Result::success();
 }

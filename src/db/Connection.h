@@ -23,12 +23,16 @@ public:
     // Opens an existing database file with the given password; never creates one.
     // A failure carries a readable error with the engine's message.
     Result open(const QString& path = kFileName, const QByteArray& password = kPassword);
+    // As open(), for reading only: the file is read in long runs while a statement reads it (for a
+    // connection that reads many rows on a thread of its own).
+    Result openToRead(const QString& path, const QByteArray& password);
     // Creates a new, empty encrypted file (used only by the build tool that makes the shipped file).
     Result create(const QString& path, const QByteArray& password = kPassword);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     // The file as it was opened (for another connection to the same file).
     QString path() const { return m_path; }
+    QByteArray password() const { return m_password; }
 
     // Runs statements without parameters or results (schema set-up in the tools and tests).
     [[nodiscard]] Result execute(const QString& sqlText);
@@ -53,10 +57,12 @@ public:
     void widenCacheForWriting();
 
 private:
-    Result openWithFlags(const QString& path, const QByteArray& password, int flags);
+    Result openWithFlags(const QString& path, const QByteArray& password, int flags,
+                         const char* vfs = nullptr);
     void setCacheKib(qint64 kib);
     static constexpr qint64 kCacheLimit = 64 * 1024 * 1024;
     sqlite3* m_db = nullptr;
     qint64 m_defaultCacheKib = 2000; // the engine's own setting
     QString m_path;                  // the file as it was opened, for the messages
+    QByteArray m_password; // the password it was opened with, for another connection to the same file
 };

@@ -4,6 +4,12 @@
 
 #include <QFileInfo>
 
+namespace {
+// The share of a long list's range of aids the list's own thread reads (measured: both threads then end
+// at about the same time).
+constexpr double kNewerShare = 0.35;
+} // namespace
+
 TDataModule2::TDataModule2()
     : m_queryA(new Dataset(&m_connection, this)), m_queryJzUb(new Dataset(&m_connection, this)),
       m_domains(new DomainList(m_queryA, this)),
@@ -15,6 +21,13 @@ TDataModule2::TDataModule2()
     // The search is answered in memory from the default list's rows (see DomainSearch).
     m_queryA->setRowFilter(&m_search, {sql::kSearch, sql::kSearchAll}, sql::kDefaultList);
     m_queryA->setRowKeeper(&m_counter);
+    // A long list is read on both processor cores: the older rows on a thread of their own. The list's own
+    // thread reads the smaller share: it also counts and indexes every row, and takes the older rows in.
+    m_queryA->setPartedRead({.statement = sql::kDefaultList,
+                             .newer = sql::kDefaultListNewer,
+                             .older = sql::kDefaultListOlder,
+                             .bounds = sql::kAidBounds,
+                             .newerShare = kNewerShare});
     m_queryJzUb->setTable(QStringLiteral("jz_ub"), QStringLiteral("ubid"));
 }
 

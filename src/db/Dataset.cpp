@@ -3,12 +3,15 @@
 #include "Connection.h"
 #include "DomainRecord.h"
 #include "NaturalSort.h"
+#include "PartReader.h"
 #include "RowChanges.h"
 #include "Sql.h"
 #include "Statement.h"
 
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <sqlite3.h>
 #include <unordered_map>
@@ -70,6 +73,7 @@ void Dataset::forgetRows()
     std::vector<uint32_t>().swap(m_order);
     std::vector<uint32_t>().swap(m_all);
     m_reader.stop();
+    cancelPart();
     m_reader.forgetSource();
     m_firstAppended = kNoRow;
     m_sort.clear();
@@ -112,11 +116,25 @@ Result Dataset::fetchAndFilter()
     const bool narrowed = narrows(m_sql);
     const QString& text = narrowed ? m_baseStatement : m_sql;
     const QHash<QString, QString> params = narrowed ? QHash<QString, QString>() : m_params;
-    Result read = m_reader.start(m_rows, text, params);
-    if (read.ok()) {
-        read = m_reader.step(-1, 0, [this](const auto& values) { return storeRow(values); }).result();
-        m_reader.stop();
+    const QString newer = startPart(text, params);
+    Result read = m_reader.start(m_rows, text, params, -1, newer);
+    const SteppedReader::StoreRow store = [this](const auto& values) { return storeRow(values); };
+    // A few rows first: the older part is read once this reading has begun, from the same file.
+    if (read.ok())
+        read = m_reader.step(256, 0, store).result();
+    if (partPending())
+        m_part->go();
+    if (read.ok())
+        read = m_reader.step(-1, 0, store).result();
+    // The older rows as they are handed over, the filter taking in each block while the next is read.
+    while (read.ok() && partPending()) {
+        if (m_filter)
+            m_filter->fetched(*this, text, false);
+        read = takePart(true);
     }
+    if (read.ok()) // the older part, when its own reader failed
+        read = m_reader.step(-1, 0, store).result();
+    m_reader.stop();
     if (!read.ok())
         return read;
     m_order.resize(m_rows.rowCount());
@@ -215,7 +233,8 @@ Result Dataset::openInSteps(int firstRows, int stepRows)
     if (wasOpen)
         emit rowsAboutToReset();
     clearForFetch();
-    Result read = m_reader.start(m_rows, m_sql, m_params, stepRows);
+    const QString newer = startPart(m_sql, m_params);
+    Result read = m_reader.start(m_rows, m_sql, m_params, stepRows, newer);
     if (read.ok())
         read = fillStep(firstRows, 0, false);
     read = finishOpen(wasOpen, read);
@@ -230,8 +249,16 @@ Result Dataset::fillStep(int maxRows, qint64 budgetNs, bool announce)
     const uint32_t from = m_rows.rowCount();
     const Expected<bool> stepped =
         m_reader.step(maxRows, budgetNs, [this](const auto& values) { return storeRow(values); });
-    const bool done = stepped.ok() && stepped.value();
+    if (partPending())
+        m_part->go();
+    bool done = stepped.ok() && stepped.value();
     Result error = stepped.result();
+    // The newer rows all read, the older follow as their reader hands them over (waited for in a step
+    // without limits), or, when it failed, from this reader in the next steps.
+    if (error.ok() && done && partPending()) {
+        error = takePart(maxRows < 0 && budgetNs <= 0);
+        done = error.ok() && !partPending() && !m_reader.isReading();
+    }
     const uint32_t to = m_rows.rowCount();
     // The rows read come after those held, in the statement's order. A narrowing statement shown
     // meanwhile keeps those it finds among them: they follow its rows found so far in its own order
@@ -262,12 +289,15 @@ Result Dataset::fillStep(int maxRows, qint64 budgetNs, bool announce)
         if (announce)
             emit rowsAdded(int(first), int(last));
     }
-    if (!error.ok())
+    if (!error.ok()) {
         m_reader.stop();
+        cancelPart();
+    }
     if (done && error.ok()) {
         // The rows stored are those of the statement read; they stay the same rows (the same generation),
         // and match the file as it was when the reading began: a write meanwhile sends the next
         // statement to the file.
+        m_reader.stop();
         m_reader.setSource(m_reader.statement(), !m_reader.params().isEmpty(), m_reader.startStamp());
         if (m_filter)
             m_filter->fetched(*this, m_reader.source(), true);
@@ -277,7 +307,7 @@ Result Dataset::fillStep(int maxRows, qint64 budgetNs, bool announce)
 
 void Dataset::fillLater()
 {
-    if (!m_reader.isReading())
+    if (!isFilling())
         return;
     // Short steps keep the window answering while the rest comes in.
     const Result stepped = fillStep(m_reader.rowsPerStep(), 12 * 1000 * 1000, true);
@@ -287,7 +317,9 @@ void Dataset::fillLater()
         return;
     }
     stepDone();
-    if (m_reader.isReading())
+    // Once the newer rows are read, the older come a block a step, as their reader hands them over
+    // (partReady).
+    if (m_reader.isReading() || (partPending() && m_part->hasRowsReady()))
         QTimer::singleShot(0, this, &Dataset::fillLater);
 }
 
@@ -295,20 +327,95 @@ void Dataset::stepDone()
 {
     if (m_current < 0 && !m_order.empty())
         setCurrentRow(0);
-    if (!m_reader.isReading())
+    if (!isFilling())
         emit fillFinished();
 }
 
 Result Dataset::finishFill()
 {
-    if (!m_reader.isReading())
+    if (!isFilling())
         return Result::success();
-    if (Result read = fillStep(-1, 0, true); !read.ok()) {
-        close();
-        return read;
+    // One step per block of the older part, so that the filter takes each in while the next is read.
+    while (isFilling()) {
+        if (Result read = fillStep(-1, 0, true); !read.ok()) {
+            close();
+            return read;
+        }
     }
     stepDone();
     return Result::success();
+}
+
+QString Dataset::startPart(const QString& text, const QHash<QString, QString>& params)
+{
+    cancelPart();
+    if (m_parted.statement.isEmpty() || text != m_parted.statement || !params.isEmpty())
+        return {};
+    sqlite3_stmt* bounds = nullptr;
+    const QByteArray boundsText = m_parted.bounds.toUtf8();
+    qint64 lowest = 0, highest = -1;
+    if (sqlite3_prepare_v2(m_connection->handle(), boundsText.constData(), int(boundsText.size()), &bounds,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(bounds) == SQLITE_ROW && sqlite3_column_type(bounds, 0) != SQLITE_NULL) {
+        lowest = sqlite3_column_int64(bounds, 0);
+        highest = sqlite3_column_int64(bounds, 1);
+    }
+    sqlite3_finalize(bounds);
+    // Without rows, or with an error (which reading the statement itself then tells), one part.
+    const qint64 keys = highest - lowest + 1;
+    if (keys <= 0 || keys < m_parted.minKeys)
+        return {};
+    const double share = std::clamp(m_parted.newerShare, 0.0, 1.0);
+    m_partBelow = highest + 1 - std::llround(double(keys) * share);
+    m_olderPart = m_parted.older.arg(m_partBelow);
+    if (!m_part)
+        m_part = std::make_unique<PartReader>();
+    const quint64 serial = ++m_readSerial;
+    m_part->start(*m_connection, m_olderPart, [this, serial] {
+        QMetaObject::invokeMethod(
+            this, [this, serial] { partReady(serial); }, Qt::QueuedConnection);
+    });
+    return m_parted.newer.arg(m_partBelow);
+}
+
+Result Dataset::takePart(bool wait)
+{
+    const uint32_t from = m_rows.rowCount();
+    bool ended = false;
+    // Without waiting (a step from the event loop), one block: about as long as a step takes.
+    const Result taken = m_part->take(m_rows, wait, ended, wait ? SIZE_MAX : 1);
+    if (m_keeper) {
+        std::vector<std::string_view> values;
+        for (uint32_t stored = from; stored < m_rows.rowCount(); ++stored) {
+            m_rows.values(stored, values, true);
+            m_keeper->rowStored(*this, stored, values);
+        }
+    }
+    // The older rows come after every key taken so far.
+    const int keyField = fieldIndex(m_keyField);
+    if (m_rows.rowCount() > from && keyField >= 0)
+        m_partBelow = keyOf(m_rows.rowCount() - 1, keyField);
+    if (ended)
+        m_olderPart.clear();
+    if (taken.ok())
+        return taken;
+    // This reader reads the older rows not taken, after those held.
+    cancelPart();
+    return m_reader.continueWith(m_parted.older.arg(m_partBelow));
+}
+
+void Dataset::cancelPart()
+{
+    if (m_part)
+        m_part->cancel();
+    m_olderPart.clear();
+}
+
+void Dataset::partReady(quint64 serial)
+{
+    // While the newer rows are still read, their last step takes the older ones.
+    if (serial == m_readSerial && partPending() && !m_reader.isReading())
+        fillLater();
 }
 
 bool Dataset::isNull(int row, int field) const
@@ -322,7 +429,7 @@ bool Dataset::isNull(int row, int field) const
 
 bool Dataset::answersDuringFill(const QString& text, const QHash<QString, QString>& params) const
 {
-    if (!m_reader.isReading() || m_connection->changeStamp() != m_reader.startStamp())
+    if (!isFilling() || m_connection->changeStamp() != m_reader.startStamp())
         return false;
     if (text == m_reader.statement() && params == m_reader.params())
         return true;

@@ -9,13 +9,29 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class Connection;
 class Dataset;
+class PartReader;
 struct sqlite3_stmt;
+
+// A statement whose rows, when there are many, are read in two parts at once on the two processor
+// cores: the newer on the dataset's thread, the older on a thread of its own, then stored after them.
+// `statement` orders its rows by a whole-number key, descending; `newer` and `older` are the same
+// statement limited to keys >= %1 and to keys < %1, and `bounds` gives the smallest and the largest key.
+struct PartedRead
+{
+    QString statement;
+    QString newer;
+    QString older;
+    QString bounds;
+    qint64 minKeys = 100000; // a smaller range of keys is read in one part
+    double newerShare = 0.5; // the share of the range of keys read on the dataset's thread
+};
 
 // Answers one statement from the rows a dataset already holds, instead of the engine: the rows of a
 // base statement, narrowed in memory (Query_a's search narrows the default list). Which statement, and
@@ -96,6 +112,9 @@ public:
     RowKeeper* rowKeeper() const { return m_keeper; }
     // The bytes a first fetch may need (the file's size), so that the rows are stored without regrowing.
     void setSizeHint(qint64 bytes) { m_sizeHint = bytes; }
+    // Reads the rows of parts.statement (without parameters) in two parts at once from now on, when its
+    // keys span parts.minKeys or more; an empty statement reads every statement in one part.
+    void setPartedRead(const PartedRead& parts) { m_parted = parts; }
 
     // --- statement ---
     QString sql() const { return m_sql; }
@@ -114,11 +133,11 @@ public:
     // first reads the rest. A later step reads as many rows as about 12 ms allow, and at most stepRows
     // when that is positive.
     Result openInSteps(int firstRows = 2000, int stepRows = -1);
-    bool isFilling() const { return m_reader.isReading(); }
+    bool isFilling() const { return m_reader.isReading() || partPending(); }
     // Whether replaceStatement(text, params) would first read the rest of an open in steps.
     bool waitsForFill(const QString& text, const QHash<QString, QString>& params = {}) const
     {
-        return m_reader.isReading() && !answersDuringFill(text, params);
+        return isFilling() && !answersDuringFill(text, params);
     }
     // Reads the rest of an open in steps at once; a failure carries the engine's message.
     Result finishFill();
@@ -231,6 +250,16 @@ private:
     // Shows the rows kept by a statement answered from the rows held, or drops them all on its error.
     Result showKept(std::vector<uint32_t>& kept, const Result& selected);
     void fillLater();
+    // --- the older part of a parted read ---
+    // Starts reading the older part of text when it is read in parts; the statement of the newer part
+    // (read by m_reader), or empty to read text in one part.
+    QString startPart(const QString& text, const QHash<QString, QString>& params);
+    bool partPending() const { return !m_olderPart.isEmpty(); }
+    // Stores the rows of the older part read so far after those held (with `wait`, waiting for some), the
+    // keeper told of each; when its reader failed, m_reader reads the rest of it instead.
+    Result takePart(bool wait);
+    void cancelPart();
+    void partReady(quint64 serial);
     // After a later step that succeeded: the first row read becomes current, and the end is announced.
     void stepDone();
     void clearForFetch();
@@ -258,6 +287,11 @@ private:
     std::vector<uint32_t> m_all; // with a row test: the statement's rows in display order, before it
     SteppedReader m_reader;
     qint64 m_sizeHint = 0;
+    PartedRead m_parted;
+    std::unique_ptr<PartReader> m_part;
+    QString m_olderPart;      // the statement of the older part being read; empty when none is
+    qint64 m_partBelow = 0;   // the older rows not yet held are those with keys below it
+    quint64 m_readSerial = 0; // per parted read, so that the end of an older one is not taken for it
     RowFilter* m_filter = nullptr;
     QStringList m_narrowedStatements; // the statements m_filter answers
     QString m_baseStatement;          // the statement whose rows it narrows

@@ -13,6 +13,14 @@ void putLength(std::string& out, size_t n)
     }
     out.push_back(char(n));
 }
+
+// Offsets are 32 bits: rows beyond 4 GB of text cannot be held.
+Result roomFor(size_t held, size_t more)
+{
+    if (held + more > UINT32_MAX)
+        return Result::failure(QStringLiteral("数据量超过 4 GB，无法载入"), Result::Code::TooManyRows);
+    return Result::success();
+}
 } // namespace
 
 int RowStore::fieldIndex(const QString& name) const
@@ -29,9 +37,8 @@ Result RowStore::append(const std::vector<std::string_view>& values)
     size_t bytes = 0;
     for (const std::string_view& v : values)
         bytes += v.size() + 5;
-    // Offsets are 32 bits: rows beyond 4 GB of text cannot be held.
-    if (m_arena.size() + bytes > UINT32_MAX)
-        return Result::failure(QStringLiteral("数据量超过 4 GB，无法载入"), Result::Code::TooManyRows);
+    if (Result room = roomFor(m_arena.size(), bytes); !room.ok())
+        return room;
     m_rowStart.push_back(uint32_t(m_arena.size()));
     for (const std::string_view& v : values) {
         putLength(m_arena, v.data() ? v.size() + 1 : 0);
@@ -39,6 +46,24 @@ Result RowStore::append(const std::vector<std::string_view>& values)
     }
     if (!m_deleted.empty())
         m_deleted.push_back(false);
+    return Result::success();
+}
+
+Result RowStore::takeRows(RowStore& other)
+{
+    if (other.m_fields.size() != m_fields.size())
+        return Result::failure(QStringLiteral("两部分记录的字段不一致"));
+    if (Result room = roomFor(m_arena.size(), other.m_arena.size()); !room.ok())
+        return room;
+    const auto base = uint32_t(m_arena.size());
+    m_arena.append(other.m_arena);
+    const size_t first = m_rowStart.size();
+    m_rowStart.resize(first + other.m_rowStart.size());
+    for (size_t row = 0; row < other.m_rowStart.size(); ++row)
+        m_rowStart[first + row] = base + other.m_rowStart[row];
+    if (!m_deleted.empty())
+        m_deleted.resize(m_rowStart.size(), false);
+    other.clear();
     return Result::success();
 }
 

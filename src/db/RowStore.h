@@ -25,8 +25,13 @@ public:
 
     // --- rows ---
     uint32_t rowCount() const { return uint32_t(m_rowStart.size()); }
+    // The bytes the rows take.
+    size_t bytes() const { return m_arena.size(); }
     // Stores a row (a null data() is NULL) as stored row rowCount(). Empty on success, else why not.
     Result append(const std::vector<std::string_view>& values);
+    // Stores every row of `other` (read with the same fields) after those held, in its order, and leaves
+    // `other` empty: its text is copied once and its room given back at once. On failure nothing changes.
+    Result takeRows(RowStore& other);
     std::string_view value(uint32_t stored, int field, bool* isNull = nullptr) const
     {
         const char* p = m_arena.data() + m_rowStart[stored];
@@ -40,15 +45,15 @@ public:
         return std::string_view(p, n ? n - 1 : 0);
     }
 
-    // Every value of a stored row, read in one pass (a NULL is empty).
-    void values(uint32_t stored, std::vector<std::string_view>& out) const
+    // Every value of a stored row, read in one pass (a NULL is empty; with nullsAsNull, a null data()).
+    void values(uint32_t stored, std::vector<std::string_view>& out, bool nullsAsNull = false) const
     {
         out.resize(size_t(fieldCount()));
         const char* p = m_arena.data() + m_rowStart[stored];
         for (std::string_view& v : out) {
             const size_t n = lengthAt(p);
-            v = std::string_view(p, n ? n - 1 : 0);
-            p += v.size();
+            v = n == 0 && nullsAsNull ? std::string_view() : std::string_view(p, n ? n - 1 : 0);
+            p += n ? n - 1 : 0;
         }
     }
     // The bytes a stored row takes, its lengths included.

@@ -6,6 +6,15 @@
 // cursor's own delete and append from the templates at the end.
 namespace sql {
 inline const QString kDefaultList = QStringLiteral("select * from tt_a order by aid desc");
+// kDefaultList in two parts, read at once on two connections: the newer rows (aid >= %1) and the older
+// (aid < %1), each in the list's order; the list is the first followed by the second.
+inline const QString kDefaultListNewer =
+    QStringLiteral("select * from tt_a where aid >= %1 order by aid desc");
+inline const QString kDefaultListOlder =
+    QStringLiteral("select * from tt_a where aid < %1 order by aid desc");
+// The smallest and the largest aid (both NULL for no rows).
+inline const QString kAidBounds = QStringLiteral(
+    "select (select min(aid) from tt_a), (select max(aid) from tt_a)"); // each read from one end
 // The domains whose name holds :q, newest first. The search text is bound as :q, never pasted into the
 // text, so any character is searched for as typed; "%" and "_" keep their wildcard meaning inside LIKE.
 // Query_a never sends this statement to the engine: it is answered in memory, by narrowing the rows of

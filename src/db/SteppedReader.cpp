@@ -8,20 +8,31 @@
 #include <sqlite3.h>
 
 Result SteppedReader::start(RowStore& rows, const QString& text, const QHash<QString, QString>& params,
-                            int rowsPerStep)
+                            int rowsPerStep, const QString& part)
 {
     stop();
     m_sql = text;
     m_params = params;
     m_stamp = m_connection->changeStamp();
     m_rowsPerStep = rowsPerStep;
-    const Expected<sqlite3_stmt*> prepared = Statement::prepare(m_connection, text, params);
+    const Expected<sqlite3_stmt*> prepared = Statement::prepare(
+        m_connection, part.isEmpty() ? text : part, part.isEmpty() ? params : QHash<QString, QString>());
     if (!prepared.ok())
         return prepared.result();
     m_stmt = prepared.value();
     const int columns = sqlite3_column_count(m_stmt);
     for (int i = 0; i < columns; ++i)
         rows.addField(QString::fromUtf8(sqlite3_column_name(m_stmt, i)));
+    return Result::success();
+}
+
+Result SteppedReader::continueWith(const QString& part)
+{
+    finalize();
+    const Expected<sqlite3_stmt*> prepared = Statement::prepare(m_connection, part, {});
+    if (!prepared.ok())
+        return prepared.result();
+    m_stmt = prepared.value();
     return Result::success();
 }
 
@@ -51,18 +62,23 @@ Expected<bool> SteppedReader::step(int maxRows, qint64 budgetNs, const StoreRow&
     const bool done = rc != SQLITE_ROW;
     const QString error = done && rc != SQLITE_DONE ? m_connection->lastError() : QString();
     if (done)
-        stop();
+        finalize();
     if (done && rc != SQLITE_DONE)
         return Result::failure(error);
     return done;
 }
 
-void SteppedReader::stop()
+void SteppedReader::finalize()
 {
     if (m_stmt) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
+}
+
+void SteppedReader::stop()
+{
+    finalize();
     m_narrowed = false;
 }
 

@@ -28,15 +28,20 @@ public:
     SteppedReader& operator=(const SteppedReader&) = delete;
 
     // Prepares the statement with its parameters and adds its field names to `rows`. On failure (the
-    // engine's message) nothing is being read. rowsPerStep caps later steps when positive.
+    // engine's message) nothing is being read. rowsPerStep caps later steps when positive. When `part`
+    // is given, that statement is read instead (a part of the rows of `text`, in its order), while
+    // statement() stays `text`.
     Result start(RowStore& rows, const QString& text, const QHash<QString, QString>& params,
-                 int rowsPerStep = -1);
+                 int rowsPerStep = -1, const QString& part = QString());
+    // After the last row read: reads the rest of the rows of statement() with `part` (without parameters),
+    // after those read. On failure nothing is being read.
+    Result continueWith(const QString& part);
     // Reads up to maxRows rows (all when negative), or as many as budgetNs allows when it is positive.
     // True after the last row; the statement then stops.
     Expected<bool> step(int maxRows, qint64 budgetNs, const StoreRow& store);
     // Whether a statement is still being read.
     bool isReading() const { return m_stmt != nullptr; }
-    // Stops reading (the rows read so far stay where they were stored).
+    // Stops reading (the rows read so far stay where they were stored), and forgets narrowed().
     void stop();
 
     // The statement being read, its parameters, the file's change stamp when it began.
@@ -45,7 +50,7 @@ public:
     const QString& startStamp() const { return m_stamp; }
     int rowsPerStep() const { return m_rowsPerStep; }
     // While reading: the rows shown are those of a statement narrowing the rows read (a search typed
-    // meanwhile), so the rows of each later step are narrowed too. Cleared when reading stops.
+    // meanwhile), so the rows of each later step are narrowed too. Cleared by stop() and start().
     bool narrowed() const { return m_narrowed; }
     void setNarrowed(bool narrowed) { m_narrowed = narrowed; }
 
@@ -66,6 +71,8 @@ public:
     void sourceFollows();
 
 private:
+    void finalize();
+
     Connection* m_connection;
     sqlite3_stmt* m_stmt = nullptr; // the statement still being read
     QString m_sql;

@@ -2,10 +2,12 @@
 // but never stale (writes of this connection or of another process send it to the file again), deletes
 // that stay deleted, the first rows at once and the rest in steps, and the natural sort with its byte keys
 // for ASCII against the collator itself.
+#include "EngineConnection.h"
 #include "TestDb.h"
 #include "db/Connection.h"
 #include "db/ListTotals.h"
 #include "db/NaturalOrder.h"
+#include "db/PartReader.h"
 #include "db/Sql.h"
 
 #include <QRandomGenerator>
@@ -70,6 +72,51 @@ QStringList amongFirst(const QStringList& all, const QStringList& defaultList, i
     return out;
 }
 
+// Every row the engine itself gives for the default list, each row's values joined with "|".
+QStringList engineRows(const QString& path)
+{
+    QString error;
+    const QStringList rows = EngineConnection(path).rows(sql::kDefaultList, {}, &error);
+    return error.isEmpty() ? rows : QStringList{error};
+}
+
+QStringList heldRows(const Dataset* d)
+{
+    QStringList out;
+    for (int r = 0; r < d->recordCount(); ++r)
+        out << d->rowValues(r).join(QLatin1Char('|'));
+    return out;
+}
+
+// The names the engine finds for a search over the default list (plain ASCII texts only: the engine's
+// LIKE folds A-Z only).
+QStringList engineSearch(const QString& path, const QString& text)
+{
+    QString error;
+    QStringList names = EngineConnection(path).rows(
+        QStringLiteral("select a1 from tt_a where a1 like '%' || ?1 || '%' order by aid desc"), {text},
+        &error);
+    return error.isEmpty() ? names : QStringList{error};
+}
+
+// The default list read in two parts from any range of keys up: `newerShare` of the range on the
+// dataset's thread.
+void readInParts(Dataset* q, double newerShare)
+{
+    q->setPartedRead(
+        {sql::kDefaultList, sql::kDefaultListNewer, sql::kDefaultListOlder, sql::kAidBounds, 1, newerShare});
+}
+
+// Query_a over 3000 rows, to read the default list in halves (not opened yet).
+Dataset* listInHalves(TestDb& db)
+{
+    fill(db, 3000);
+    Dataset* q = db.queryA();
+    readInParts(q, 0.5);
+    q->setSql(sql::kDefaultList);
+    return q;
+}
+
 // One more step of an open in steps: the queued step runs, and nothing else waits.
 void oneFillStep()
 {
@@ -94,6 +141,12 @@ private slots:
     void writeWhileTheRowsComeInSendsTheSearchToTheFile();
     void sortMatchesTheCollator_data();
     void sortMatchesTheCollator();
+    void listReadInPartsIsTheEnginesList_data();
+    void listReadInPartsIsTheEnginesList();
+    void olderPartReadHereWhenItsReaderFails();
+    void olderRowsChangedByAnotherProgramAreReadAgain();
+    void changesWhileTheOlderPartIsRead_data();
+    void changesWhileTheOlderPartIsRead();
 };
 
 void TestListMemory::searchSeesWritesNotYetReloaded_data()
@@ -478,6 +531,179 @@ void TestListMemory::sortMatchesTheCollator()
     for (int r = 0; r < q->recordCount(); ++r)
         after << q->value(r, QStringLiteral("a2")) + QLatin1Char('|') + q->value(r, QStringLiteral("a1"));
     QCOMPARE(after, before);
+}
+
+void TestListMemory::listReadInPartsIsTheEnginesList_data()
+{
+    // Statements that lay out the keys, the share of the range of keys read on the dataset's thread, and
+    // the rows of the first step (all of the newer part at once, or not).
+    QTest::addColumn<QStringList>("layout");
+    QTest::addColumn<double>("newerShare");
+    QTest::addColumn<int>("firstRows");
+    const QString rows = QStringLiteral(
+        "insert into tt_a (a1,a6,a9) with recursive n(i) as (select 1 union all select i+1 from n where i < "
+        "%1) select 'n' || i || '.com', case when i % 3 = 0 then '2020-01-01' else '2099-01-01' end, "
+        "case when i % 5 = 0 then null else i end from n");
+    const QString many = rows.arg(3000);
+    const QString gaps =
+        QStringLiteral("delete from tt_a where aid % 7 in (0, 3) or aid between 1000 and 1600");
+    // Keys at both ends of a wide range: the middle, where the parts meet, holds none.
+    const QString ends =
+        QStringLiteral("insert into tt_a (aid,a1,a9) with recursive n(i) as (select 1 union all select i+1 "
+                       "from n where i < 60) "
+                       "select case when i <= 30 then i else 900000 + i end, 'e' || i || '.net', i from n");
+    QTest::newRow("no rows") << QStringList{} << 0.5 << 100;
+    QTest::newRow("one row") << QStringList{QStringLiteral("insert into tt_a (a1) values ('one.com')")} << 0.5
+                             << 100;
+    QTest::newRow("halves") << QStringList{many} << 0.5 << 100;
+    QTest::newRow("halves, newer read at once") << QStringList{many} << 0.5 << 5000;
+    QTest::newRow("gaps in the keys") << QStringList{many, gaps} << 0.5 << 100;
+    QTest::newRow("a tenth older") << QStringList{many, gaps} << 0.9 << 100;
+    QTest::newRow("all on the newer side") << QStringList{many} << 1.0 << 100;
+    QTest::newRow("all on the older side") << QStringList{many} << 0.0 << 100;
+    // More older rows than the second thread hands over at a time.
+    QTest::newRow("older rows in blocks")
+        << QStringList{rows.arg(3 * PartReader::kBlockRows), gaps} << 0.3 << 100;
+    QTest::newRow("keys at both ends") << QStringList{ends} << 0.5 << 10;
+}
+
+// The default list read in two parts at once holds exactly the rows the engine's own select gives, in
+// its order, at the start (in steps) and on a reload; the search and the status bar's counts see every row.
+void TestListMemory::listReadInPartsIsTheEnginesList()
+{
+    QFETCH(QStringList, layout);
+    QFETCH(double, newerShare);
+    QFETCH(int, firstRows);
+    TestDb db;
+    QVERIFY(db.ok());
+    for (const QString& statement : layout)
+        QCOMPARE(db.exec(statement), QString());
+    Dataset* q = db.queryA();
+    readInParts(q, newerShare);
+    ListCounter* counter = db.module()->listCounter();
+    const expiry::Day today = expiry::dayOf(QDate(2025, 1, 1));
+    q->setSql(sql::kDefaultList);
+    QSignalSpy finished(q, &Dataset::fillFinished);
+    QSignalSpy added(q, &Dataset::rowsAdded);
+    QCOMPARE(q->openInSteps(firstRows, 500).error(), QString());
+    const bool readAtOnce = !q->isFilling();
+    // (Meanwhile the second thread reads on: its blocks wait to be taken.)
+    const QStringList expected = engineRows(db.path());
+    QCOMPARE(expected.size(), db.countRows());
+    QTRY_VERIFY(!q->isFilling());
+    // The end is told once, when the rows came in later; no step takes in more than a step's rows and one
+    // block of the older rows, so that the window keeps answering.
+    QCOMPARE(finished.count(), readAtOnce ? 0 : 1);
+    for (const QList<QVariant>& step : added)
+        QVERIFY(step.value(1).toInt() - step.value(0).toInt() < 500 + int(PartReader::kBlockRows));
+    QCOMPARE(heldRows(q), expected);
+    QCOMPARE(counter->count(*q, today), ListTotals::of(*q, today));
+    QCOMPARE(search(q, QStringLiteral("1")), QString());
+    QCOMPARE(names(q), engineSearch(db.path(), QStringLiteral("1")));
+    // A reload reads the file again, in parts as well.
+    q->setSql(sql::kDefaultList);
+    QCOMPARE(q->open().error(), QString());
+    QCOMPARE(heldRows(q), expected);
+    QCOMPARE(counter->count(*q, today), ListTotals::of(*q, today));
+}
+
+// When the second connection cannot read (the file was moved away after the program opened it), the
+// dataset's own connection reads the older rows after the newer ones: the list is whole all the same.
+void TestListMemory::olderPartReadHereWhenItsReaderFails()
+{
+    TestDb db;
+    QVERIFY(db.ok());
+    Dataset* q = listInHalves(db);
+    const QString moved = db.path() + QStringLiteral(".moved");
+    QVERIFY(QFile::rename(db.path(), moved));
+    const QStringList expected = engineRows(moved);
+    QCOMPARE(expected.size(), 3000);
+    QCOMPARE(q->openInSteps(100, 500).error(), QString());
+    QTRY_VERIFY(!q->isFilling());
+    QCOMPARE(heldRows(q), expected);
+    QCOMPARE(q->open().error(), QString());
+    QCOMPARE(heldRows(q), expected);
+    QCOMPARE(q->finishFill().error(), QString());
+    QVERIFY(QFile::rename(moved, db.path()));
+}
+
+// The second connection stays open from one reading to the next; rows another program changed in between
+// (among the older ones it reads) come in with their new values.
+void TestListMemory::olderRowsChangedByAnotherProgramAreReadAgain()
+{
+    TestDb db;
+    QVERIFY(db.ok());
+    Dataset* q = listInHalves(db);
+    QCOMPARE(q->open().error(), QString());
+    QCOMPARE(heldRows(q), engineRows(db.path()));
+    for (const char* change : {"update tt_a set a1 = 'changed' || aid || '.cn', a9 = '7' where aid % 3 = 1",
+                               "delete from tt_a where aid between 10 and 900"}) {
+        Connection other;
+        QCOMPARE(other.open(db.path()).error(), QString());
+        QCOMPARE(other.execute(QString::fromLatin1(change)).error(), QString());
+        QCOMPARE(q->open().error(), QString());
+        QCOMPARE(heldRows(q), engineRows(db.path()));
+        QCOMPARE(q->openInSteps(100, 500).error(), QString());
+        QTRY_VERIFY(!q->isFilling());
+        QCOMPARE(heldRows(q), engineRows(db.path()));
+    }
+}
+
+void TestListMemory::changesWhileTheOlderPartIsRead_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("firstRows");
+    for (const char* change : {"close", "reload", "delete", "search"}) {
+        QTest::addRow("%s, newer part still read", change) << QString::fromLatin1(change) << 100;
+        QTest::addRow("%s, newer part read", change) << QString::fromLatin1(change) << 5000;
+    }
+    // (While this connection reads, another program waits to write, as ever.)
+    QTest::newRow("another program writes, newer part read")
+        << QStringLiteral("another program writes") << 5000;
+}
+
+// Whatever comes while the older part is still being read leaves the list right: closing drops it,
+// a reload, a delete and a search see every row, and a write by another program sends the next search
+// to the file.
+void TestListMemory::changesWhileTheOlderPartIsRead()
+{
+    QFETCH(QString, change);
+    QFETCH(int, firstRows);
+    TestDb db;
+    QVERIFY(db.ok());
+    Dataset* q = listInHalves(db);
+    QCOMPARE(q->openInSteps(firstRows, 500).error(), QString());
+    QVERIFY(q->isFilling());
+    QString searched;
+    if (change == QLatin1String("close")) {
+        q->close();
+        QVERIFY(!q->isFilling());
+        QCoreApplication::processEvents();
+        QVERIFY(!q->isOpen());
+        QCOMPARE(q->recordCount(), 0);
+        return;
+    }
+    if (change == QLatin1String("reload")) {
+        QCOMPARE(q->open().error(), QString());
+    } else if (change == QLatin1String("delete")) {
+        QCOMPARE(q->deleteCurrent().error(), QString());
+        QCOMPARE(db.countRows(), 2999);
+    } else if (change == QLatin1String("search")) {
+        searched = QStringLiteral("12");
+        QCOMPARE(search(q, searched), QString());
+    } else {
+        Connection other;
+        QCOMPARE(other.open(db.path()).error(), QString());
+        QCOMPARE(other.execute(QStringLiteral("insert into tt_a (a1) values ('n12new.org')")).error(),
+                 QString());
+        searched = QStringLiteral("12");
+        QCOMPARE(search(q, searched), QString());
+    }
+    QTRY_VERIFY(!q->isFilling());
+    if (searched.isEmpty())
+        QCOMPARE(heldRows(q), engineRows(db.path()));
+    else
+        QCOMPARE(names(q), engineSearch(db.path(), searched));
 }
 
 QTEST_GUILESS_MAIN(TestListMemory)
