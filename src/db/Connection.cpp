@@ -1,5 +1,7 @@
 #include "Connection.h"
 
+#include "PageCipher.h"
+
 #include "Expiry.h"
 #include "LikeMatcher.h"
 #include "ReadAheadVfs.h"
@@ -139,7 +141,7 @@ Result Connection::open(const QString& path, const QByteArray& password)
             QStringLiteral("找不到数据库文件“%1”：unable to open database file").arg(path));
     if (!info.isFile())
         return Result::failure(QStringLiteral("“%1”不是数据库文件").arg(path));
-    return openWithFlags(path, password, SQLITE_OPEN_READWRITE);
+    return openWithFlags(path, password, SQLITE_OPEN_READWRITE, readahead::vfsName());
 }
 
 Result Connection::openToRead(const QString& path, const QByteArray& password)
@@ -178,6 +180,8 @@ Result Connection::openWithFlags(const QString& path, const QByteArray& password
     };
     if (rc != SQLITE_OK)
         return fail(QStringLiteral("无法打开数据库文件"));
+    if (!password.isEmpty())
+        pagecipher::install();
     if (!password.isEmpty() && sqlite3_key(db, password.constData(), int(password.size())) != SQLITE_OK)
         return fail(QStringLiteral("无法打开数据库文件"));
     sqlite3_busy_timeout(db, 5000);

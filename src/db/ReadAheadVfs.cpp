@@ -51,7 +51,9 @@ void forget(File* f)
 int readAhead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset)
 {
     File* f = fileOf(file);
-    if (f->mainDatabase && f->lock >= SQLITE_LOCK_SHARED && amount > 0 && amount <= kRunBytes / 2) {
+    // Only while the connection reads: a writer's pages are read between its writes, each of which would
+    // drop the run.
+    if (f->mainDatabase && f->lock == SQLITE_LOCK_SHARED && amount > 0 && amount <= kRunBytes / 2) {
         const bool held = f->runBytes > 0 && offset >= f->runAt && offset + amount <= f->runAt + f->runBytes;
         if (!held) {
             if (f->fileBytes < 0 && systemMethods(f)->xFileSize(f->system, &f->fileBytes) != SQLITE_OK)

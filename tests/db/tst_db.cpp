@@ -1,6 +1,7 @@
 #include "TestDb.h"
 #include "db/Backup.h"
 #include "db/Connection.h"
+#include "db/PageCipher.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
 #include "db/Statement.h"
@@ -8,9 +9,11 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +26,44 @@ QByteArray fileHash(const QString& path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
+// Runs the encrypted engine's own shell on a file with that key; its output, or a failure.
+QString shell(const QString& path, const QString& key, const QString& script)
+{
+    QProcess p;
+    p.start(u"sqlcipher"_s, {u"-batch"_s, path});
+    if (!p.waitForStarted())
+        return u"(the sqlcipher shell could not be started)"_s;
+    p.write((u"PRAGMA key='"_s + key + u"';\n"_s + script + u"\n"_s).toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+}
+
+// Every row of table t as "a|b", in order of a, read in steps (so that two connections can take turns);
+// a step that fails gives its error text as the last row.
+struct Rows
+{
+    explicit Rows(sqlite3* db) { sqlite3_prepare_v2(db, "select a, b from t order by a", -1, &st, nullptr); }
+    ~Rows() { sqlite3_finalize(st); }
+    bool step()
+    {
+        if (!st || done)
+            return false;
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            got << QString::number(sqlite3_column_int64(st, 0)) + u'|' +
+                       QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            return true;
+        }
+        done = true;
+        if (rc != SQLITE_DONE)
+            got << u"error "_s + QString::number(rc);
+        return false;
+    }
+    sqlite3_stmt* st = nullptr;
+    bool done = false;
+    QStringList got;
+};
 } // namespace
 
 class TestDbLayer : public QObject
@@ -44,6 +85,7 @@ private slots:
     void failedBackupLeavesNothing();
     void linkedBackupsFolderIsLeftAlone();
     void readOnlyFileSaysItCannotBeWritten();
+    void pagesAgreeWithTheEngineShell();
     void opensWithBothQueries();
     void newRowsComeFirstAndKeysGrow();
     void valuesStayTextEndToEnd_data();
@@ -772,6 +814,72 @@ void TestDbLayer::settingsUpdatesAddressTheSettingsRow()
     Dataset* s = db.module()->Query_jz_ub();
     QCOMPARE(s->replaceStatement(sql::kSettingsAll).error(), QString());
     QCOMPARE(s->fieldText(QStringLiteral("ub2")), QStringLiteral("0"));
+}
+
+// The pages are encrypted and signed by the program's own code: files the engine's shell wrote are read
+// here, and files written here (with two keys in turn on one thread, rows added, changed and deleted)
+// are read by the shell with every page's signature checked; a page changed on disk is refused.
+void TestDbLayer::pagesAgreeWithTheEngineShell()
+{
+    QTemporaryDir dir;
+    const QString made = dir.filePath(u"shell.db"_s), mine = dir.filePath(u"mine.db"_s);
+    const QString fill = u"create table t (a integer primary key, b text);"
+                         "with recursive c(x) as (select 1 union all select x + 1 from c where x < 3000) "
+                         "insert into t select x, x || '-' || hex(randomblob(20 + x % 90)) from c;"_s;
+    QCOMPARE(shell(made, u"first key"_s, fill + u"select count(*) from t;"_s), u"3000"_s);
+    const QStringList byShell =
+        shell(made, u"first key"_s, u"select a || '|' || b from t order by a;"_s).split(u'\n');
+    QCOMPARE(byShell.size(), 3000);
+
+    Connection read, written;
+    QCOMPARE(read.open(made, "first key").error(), QString());
+    QCOMPARE(written.create(mine, "second key").error(), QString());
+    QVERIFY(pagecipher::installed());
+    QCOMPARE(
+        written.execute(fill + u"update t set b = b || '+' where a % 3 = 0; delete from t where a % 5 = 0;"_s)
+            .error(),
+        QString());
+    QStringList expected;
+    {
+        Rows w(written.handle());
+        while (w.step()) {
+        }
+        expected = w.got;
+    }
+    QCOMPARE(expected.size(), 2400);
+    // Both files read a page at a time in turn on this thread, each with its own key.
+    for (Connection* c : {&read, &written})
+        QCOMPARE(c->execute(u"PRAGMA cache_size = 4"_s).error(), QString());
+    Rows r(read.handle()), w(written.handle());
+    while (r.step() | w.step()) {
+    }
+    QCOMPARE(r.got, byShell);
+    QCOMPARE(w.got, expected);
+
+    // The shell checks the signature of every page it reads.
+    QCOMPARE(shell(mine, u"second key"_s, u"pragma integrity_check;"_s), u"ok"_s);
+    QCOMPARE(shell(mine, u"second key"_s, u"select a || '|' || b from t order by a;"_s).split(u'\n'),
+             expected);
+    QVERIFY(shell(mine, u"first key"_s, u"select count(*) from t;"_s).contains(u"not a database"_s));
+
+    // One byte changed in a page in the middle of the file: reading that page fails, it is never taken.
+    read.close();
+    {
+        QFile f(made);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 at = f.size() / 2 + 100;
+        QVERIFY(f.seek(at));
+        char byte = 0;
+        QVERIFY(f.getChar(&byte));
+        QVERIFY(f.seek(at));
+        QVERIFY(f.putChar(char(byte ^ 0x20)));
+    }
+    QCOMPARE(read.open(made, "first key").error(), QString());
+    Rows damaged(read.handle());
+    while (damaged.step()) {
+    }
+    QVERIFY(damaged.got.size() < 3000);
+    QVERIFY2(damaged.got.last().startsWith(u"error"_s), qPrintable(damaged.got.last()));
 }
 
 QTEST_GUILESS_MAIN(TestDbLayer)
