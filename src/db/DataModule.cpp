@@ -6,8 +6,8 @@
 
 namespace {
 // The share of a long list's range of aids the list's own thread reads (measured: both threads then end
-// at about the same time).
-constexpr double kNewerShare = 0.35;
+// at about the same time, the second one counting and indexing its own rows).
+constexpr double kNewerShare = 0.5;
 } // namespace
 
 TDataModule2::TDataModule2()
@@ -21,8 +21,8 @@ TDataModule2::TDataModule2()
     // The search is answered in memory from the default list's rows (see DomainSearch).
     m_queryA->setRowFilter(&m_search, {sql::kSearch, sql::kSearchAll}, sql::kDefaultList);
     m_queryA->setRowKeeper(&m_counter);
-    // A long list is read on both processor cores: the older rows on a thread of their own. The list's own
-    // thread reads the smaller share: it also counts and indexes every row, and takes the older rows in.
+    // A long list is read on both processor cores: the older rows on a thread of their own, which also
+    // counts and indexes them; the list's own thread counts and indexes its rows and takes the older in.
     m_queryA->setPartedRead({.statement = sql::kDefaultList,
                              .newer = sql::kDefaultListNewer,
                              .older = sql::kDefaultListOlder,

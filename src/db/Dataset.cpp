@@ -371,10 +371,21 @@ QString Dataset::startPart(const QString& text, const QHash<QString, QString>& p
     if (!m_part)
         m_part = std::make_unique<PartReader>();
     const quint64 serial = ++m_readSerial;
-    m_part->start(*m_connection, m_olderPart, [this, serial] {
-        QMetaObject::invokeMethod(
-            this, [this, serial] { partReady(serial); }, Qt::QueuedConnection);
-    });
+    // The keeper and the filter take in each block on the thread that read it.
+    PartReader::Prepare prepare = [keeper = m_keeper, filter = m_filter,
+                                   statement = m_parted.statement](const RowStore& block) {
+        BlockWorks works;
+        works.push_back(keeper ? keeper->prepareBlock(statement, block) : nullptr);
+        works.push_back(filter ? filter->prepareBlock(statement, block) : nullptr);
+        return works;
+    };
+    m_part->start(
+        *m_connection, m_olderPart,
+        [this, serial] {
+            QMetaObject::invokeMethod(
+                this, [this, serial] { partReady(serial); }, Qt::QueuedConnection);
+        },
+        std::move(prepare));
     return m_parted.newer.arg(m_partBelow);
 }
 
@@ -383,14 +394,9 @@ Result Dataset::takePart(bool wait)
     const uint32_t from = m_rows.rowCount();
     bool ended = false;
     // Without waiting (a step from the event loop), one block: about as long as a step takes.
-    const Result taken = m_part->take(m_rows, wait, ended, wait ? SIZE_MAX : 1);
-    if (m_keeper) {
-        std::vector<std::string_view> values;
-        for (uint32_t stored = from; stored < m_rows.rowCount(); ++stored) {
-            m_rows.values(stored, values, true);
-            m_keeper->rowStored(*this, stored, values);
-        }
-    }
+    const Result taken =
+        m_part->take(m_rows, wait, ended, wait ? SIZE_MAX : 1,
+                     [this](uint32_t first, BlockWorks& works) { blockTaken(first, works); });
     // The older rows come after every key taken so far.
     const int keyField = fieldIndex(m_keyField);
     if (m_rows.rowCount() > from && keyField >= 0)
@@ -402,6 +408,21 @@ Result Dataset::takePart(bool wait)
     // This reader reads the older rows not taken, after those held.
     cancelPart();
     return m_reader.continueWith(m_parted.older.arg(m_partBelow));
+}
+
+void Dataset::blockTaken(uint32_t from, BlockWorks& works)
+{
+    if (m_keeper && works.size() > 0 && works[0]) {
+        m_keeper->blockStored(*this, from, *works[0]);
+    } else if (m_keeper) {
+        std::vector<std::string_view> values;
+        for (uint32_t stored = from; stored < m_rows.rowCount(); ++stored) {
+            m_rows.values(stored, values, true);
+            m_keeper->rowStored(*this, stored, values);
+        }
+    }
+    if (m_filter && works.size() > 1 && works[1])
+        m_filter->blockStored(*this, from, *works[1]);
 }
 
 void Dataset::cancelPart()

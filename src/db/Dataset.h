@@ -33,11 +33,28 @@ struct PartedRead
     double newerShare = 0.5; // the share of the range of keys read on the dataset's thread
 };
 
+// Takes in the blocks of a statement's rows read apart (the older part of a long list, read on a thread of
+// its own): what can be made of a block alone is made on that thread, and handed over with the rows.
+class BlockTaker
+{
+public:
+    virtual ~BlockTaker() = default;
+    // Called on the thread that read the block of the rows of `statement`: it may touch nothing but the
+    // block. Null (the default): nothing is made there.
+    virtual std::unique_ptr<BlockWork> prepareBlock(const QString& /*statement*/,
+                                                    const RowStore& /*block*/) const
+    {
+        return {};
+    }
+    // The block's rows were stored from `from` on; `work` is what prepareBlock() made of them.
+    virtual void blockStored(const Dataset& /*rows*/, uint32_t /*from*/, BlockWork& /*work*/) {}
+};
+
 // Answers one statement from the rows a dataset already holds, instead of the engine: the rows of a
 // base statement, narrowed in memory (Query_a's search narrows the default list). Which statement, and
 // over which base, the dataset is told with the filter (Dataset::setRowFilter). The dataset still holds
 // the statement and its parameters, so a reopen gives the same rows.
-class RowFilter
+class RowFilter : public BlockTaker
 {
 public:
     virtual ~RowFilter() = default;
@@ -56,7 +73,7 @@ public:
 
 // Keeps something per stored row, taken while the row is stored and its text is at hand, so that a
 // reader never has to go over all rows again after the rows are replaced (the status bar's counts).
-class RowKeeper
+class RowKeeper : public BlockTaker
 {
 public:
     virtual ~RowKeeper() = default;
@@ -66,6 +83,7 @@ public:
     // in stored order, once each.
     virtual void rowStored(const Dataset& rows, uint32_t stored,
                            const std::vector<std::string_view>& values) = 0;
+    // (A block read apart for which it made something is taken by blockStored() instead of rowStored().)
 };
 
 // Keeps only some of the rows a statement gives, whatever the statement (the list's filters beside its
@@ -259,6 +277,9 @@ private:
     // keeper told of each; when its reader failed, m_reader reads the rest of it instead.
     Result takePart(bool wait);
     void cancelPart();
+    // A block of the older part was stored from `from` on: the keeper and the filter take it in, with
+    // what they made of it on the reading thread.
+    void blockTaken(uint32_t from, BlockWorks& works);
     void partReady(quint64 serial);
     // After a later step that succeeded: the first row read becomes current, and the end is announced.
     void stepDone();

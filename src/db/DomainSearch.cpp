@@ -77,6 +77,41 @@ void DomainSearch::fetched(const Dataset& rows, const QString& statement, bool c
         m_names.shrinkToFit();
 }
 
+namespace {
+// The names of a block of the default list, made ready for the index on the thread that read them.
+struct IndexedBlock : BlockWork
+{
+    explicit IndexedBlock(like::Folding folding) : names(folding) {}
+    like::NameIndex names;
+};
+} // namespace
+
+std::unique_ptr<BlockWork> DomainSearch::prepareBlock(const QString& statement, const RowStore& block) const
+{
+    const int field = block.fieldIndex(QStringLiteral("a1"));
+    if (statement != sql::kDefaultList || field < 0)
+        return {};
+    auto indexed = std::make_unique<IndexedBlock>(m_names.folding());
+    size_t bytes = 0;
+    for (uint32_t row = 0; row < block.rowCount(); ++row)
+        bytes += block.value(row, field).size();
+    indexed->names.reserve(block.rowCount(), bytes);
+    for (uint32_t row = 0; row < block.rowCount(); ++row) {
+        bool isNull = false;
+        const std::string_view name = block.value(row, field, &isNull);
+        indexed->names.append(name, isNull);
+    }
+    return indexed;
+}
+
+void DomainSearch::blockStored(const Dataset& rows, uint32_t from, BlockWork& work)
+{
+    // Taken only right after the rows indexed so far; otherwise the next index() reads the names again.
+    if (!m_indexed || m_generation != rows.generation() || m_names.size() != from)
+        return;
+    m_names.append(static_cast<IndexedBlock&>(work).names);
+}
+
 std::optional<like::Pattern> DomainSearch::prepare(const Dataset& rows, const QString& text)
 {
     m_error.clear();

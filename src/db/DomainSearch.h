@@ -29,6 +29,8 @@ public:
     // The names are indexed as soon as the default list is read (as it comes, when it comes in steps), so
     // the first keystroke is as quick as the next.
     void fetched(const Dataset& rows, const QString& statement, bool complete) override;
+    std::unique_ptr<BlockWork> prepareBlock(const QString& statement, const RowStore& block) const override;
+    void blockStored(const Dataset& rows, uint32_t from, BlockWork& work) override;
 
 private:
     // Brings the index up to the rows stored: the new rows only, while the rows are the same ones.

@@ -341,6 +341,23 @@ void NameIndex::append(std::string_view utf8, bool isNull)
     m_start.push_back(uint32_t(m_text.size()));
 }
 
+void NameIndex::append(const NameIndex& other)
+{
+    const size_t count = size();
+    if (!other.m_null.empty() && m_null.empty())
+        m_null.assign(count, false);
+    if (!m_null.empty()) {
+        if (other.m_null.empty())
+            m_null.resize(count + other.size(), false);
+        else
+            m_null.insert(m_null.end(), other.m_null.begin(), other.m_null.end());
+    }
+    const auto base = uint32_t(m_text.size());
+    m_text.append(other.m_text);
+    for (size_t row = 1; row < other.m_start.size(); ++row)
+        m_start.push_back(base + other.m_start[row]);
+}
+
 void NameIndex::shrinkToFit()
 {
     if (m_text.capacity() > m_text.size() + m_text.size() / 8)

@@ -84,6 +84,9 @@ public:
     void shrinkToFit();
     // Adds the next row's name; a missing value (NULL) matches no pattern, as in the engine.
     void append(std::string_view utf8, bool isNull = false);
+    // Adds the rows of `other` (made with the same folding) after those held, in their order.
+    void append(const NameIndex& other);
+    Folding folding() const { return m_folding; }
     size_t size() const { return m_start.empty() ? 0 : m_start.size() - 1; }
     size_t bytesHeld() const;
 

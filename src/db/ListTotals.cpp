@@ -2,6 +2,8 @@
 
 #include "Dataset.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <limits>
 
 namespace {
@@ -69,11 +71,55 @@ ListTotals ListTotals::of(const Dataset& dataset, expiry::Day today)
     return ListCounter().count(dataset, today);
 }
 
+namespace {
+// Julian day numbers of four-digit years fit 32 bits.
+qint32 dayOf(std::string_view expires)
+{
+    return qint32(expiry::parse(expires));
+}
+
+// The days and prices of a block of rows, made on the thread that read it.
+struct CountedBlock : BlockWork
+{
+    std::vector<qint32> days;
+    std::vector<qint64> cents;
+};
+} // namespace
+
 void ListCounter::take(std::string_view expires, std::string_view price)
 {
-    // Julian day numbers of four-digit years fit 32 bits.
-    m_day.push_back(qint32(expiry::parse(expires)));
+    m_day.push_back(dayOf(expires));
     m_cents.push_back(ListTotals::priceCentsOf(price));
+}
+
+std::unique_ptr<BlockWork> ListCounter::prepareBlock(const QString& /*statement*/,
+                                                     const RowStore& block) const
+{
+    auto counted = std::make_unique<CountedBlock>();
+    const int expiryField = block.fieldIndex(QStringLiteral("a6"));
+    const int priceField = block.fieldIndex(QStringLiteral("a9"));
+    counted->days.reserve(block.rowCount());
+    counted->cents.reserve(block.rowCount());
+    for (uint32_t row = 0; row < block.rowCount(); ++row) {
+        counted->days.push_back(expiryField < 0 ? dayOf({}) : dayOf(block.value(row, expiryField)));
+        counted->cents.push_back(priceField < 0 ? -1
+                                                : ListTotals::priceCentsOf(block.value(row, priceField)));
+    }
+    return counted;
+}
+
+void ListCounter::blockStored(const Dataset& rows, uint32_t from, BlockWork& work)
+{
+    auto& counted = static_cast<CountedBlock&>(work);
+    if (m_dataset != &rows || m_day.empty()) {
+        m_dataset = &rows;
+        lookUpFields(rows);
+    }
+    catchUp(rows, from);
+    // Rows kept already (told twice) are not taken again.
+    const size_t kept = std::min(m_day.size() - from, counted.days.size());
+    m_day.insert(m_day.end(), counted.days.begin() + ptrdiff_t(kept), counted.days.end());
+    m_cents.insert(m_cents.end(), counted.cents.begin() + ptrdiff_t(kept), counted.cents.end());
 }
 
 void ListCounter::lookUpFields(const Dataset& rows)

@@ -56,6 +56,8 @@ public:
     void rowsCleared() override;
     void rowStored(const Dataset& rows, uint32_t stored,
                    const std::vector<std::string_view>& values) override;
+    std::unique_ptr<BlockWork> prepareBlock(const QString& statement, const RowStore& block) const override;
+    void blockStored(const Dataset& rows, uint32_t from, BlockWork& work) override;
 
     // Bytes held per stored row.
     static constexpr size_t kBytesPerRow = sizeof(qint32) + sizeof(qint64);

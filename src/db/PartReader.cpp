@@ -4,7 +4,8 @@
 
 #include <QStringList>
 
-void PartReader::start(const Connection& main, const QString& text, std::function<void()> ready)
+void PartReader::start(const Connection& main, const QString& text, std::function<void()> ready,
+                       Prepare prepare)
 {
     cancel();
     // A connection opened beside another one than this (reopened since) is opened again.
@@ -17,6 +18,7 @@ void PartReader::start(const Connection& main, const QString& text, std::functio
     m_result = Result::success();
     m_cancel.store(false);
     m_ready = std::move(ready);
+    m_prepare = std::move(prepare);
     m_thread = std::thread(&PartReader::read, this, main.path(), main.password(), text);
 }
 
@@ -31,12 +33,12 @@ void PartReader::go()
     m_wake.notify_all();
 }
 
-Result PartReader::take(RowStore& into, bool wait, bool& ended, size_t maxBlocks)
+Result PartReader::take(RowStore& into, bool wait, bool& ended, size_t maxBlocks, const Stored& stored)
 {
     ended = !m_thread.joinable();
     if (ended)
         return Result::success();
-    std::deque<RowStore> blocks;
+    std::deque<Block> blocks;
     Result result = Result::success();
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -49,12 +51,15 @@ Result PartReader::take(RowStore& into, bool wait, bool& ended, size_t maxBlocks
         ended = m_ended && m_blocks.empty();
         result = ended ? m_result : Result::success();
     }
-    for (RowStore& block : blocks) {
-        if (Result stored = into.takeRows(block); !stored.ok()) {
+    for (Block& block : blocks) {
+        const uint32_t from = into.rowCount();
+        if (Result taken = into.takeRows(block.rows); !taken.ok()) {
             cancel();
             ended = true;
-            return stored;
+            return taken;
         }
+        if (stored)
+            stored(from, block.works);
     }
     if (ended)
         m_thread.join();
@@ -82,10 +87,13 @@ void PartReader::handOver(const Result& result, bool ended)
 {
     const QStringList fields = m_filling.fields();
     const size_t bytes = m_filling.bytes();
+    BlockWorks works;
+    if (m_prepare && result.ok() && m_filling.rowCount() > 0)
+        works = m_prepare(m_filling);
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (result.ok() && m_filling.rowCount() > 0)
-            m_blocks.push_back(std::move(m_filling));
+            m_blocks.push_back({std::move(m_filling), std::move(works)});
         m_ended = ended;
         m_result = result;
     }

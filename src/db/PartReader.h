@@ -29,7 +29,11 @@ public:
     // Starts the thread: it opens its connection to the file `main` has open (unless open already) at
     // once, and reads `text` once go() was called. `ready` is called on the thread whenever a block of
     // rows is ready to be taken, and at the end, well or not.
-    void start(const Connection& main, const QString& text, std::function<void()> ready);
+    // `prepare`, when given, is called on the thread with each block read before it is handed over: what it
+    // makes is handed over with the block (it may touch nothing but the block).
+    using Prepare = std::function<BlockWorks(const RowStore& block)>;
+    void start(const Connection& main, const QString& text, std::function<void()> ready,
+               Prepare prepare = {});
     // The reading may begin: the caller's own reading of the file has begun (its state of the file is
     // the one both parts are read from, unless another program writes to the file in between).
     void go();
@@ -37,10 +41,14 @@ public:
     bool isActive() const { return m_thread.joinable(); }
     // Stores the rows read and not yet taken (at most maxBlocks blocks of them) after the rows of `into`
     // (read with the same fields), in their order; with `wait`, waits for some first, or for the end.
+    // `stored`, when given, is called after each block was stored, with the first row it took in `into`
+    // and what `prepare` made of it.
     // `ended` tells whether every row has been taken (the thread has then ended). A failure of the
     // reading (or of the storing) is returned once the rows read before it were taken; the reading then
     // has ended.
-    Result take(RowStore& into, bool wait, bool& ended, size_t maxBlocks = SIZE_MAX);
+    using Stored = std::function<void(uint32_t from, BlockWorks& works)>;
+    Result take(RowStore& into, bool wait, bool& ended, size_t maxBlocks = SIZE_MAX,
+                const Stored& stored = {});
     // Whether rows read are waiting to be taken.
     bool hasRowsReady();
     // Stops a reading (within a few hundred rows) and waits for the thread; the rows not taken are dropped.
@@ -62,9 +70,15 @@ private:
     std::condition_variable m_wake;
     // Guarded by m_mutex:
     bool m_go = false;
-    std::deque<RowStore> m_blocks; // read, not yet taken
+    struct Block
+    {
+        RowStore rows;
+        BlockWorks works;
+    };
+    std::deque<Block> m_blocks; // read, not yet taken
     bool m_ended = false;
     Result m_result = Result::success();
     std::atomic<bool> m_cancel{false}; // read by the thread between rows
     std::function<void()> m_ready;
+    Prepare m_prepare;
 };

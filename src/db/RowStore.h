@@ -5,9 +5,19 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// What a reader of rows made of a block of them on the thread that read them (see RowKeeper::prepareBlock),
+// handed over with the block.
+class BlockWork
+{
+public:
+    virtual ~BlockWork() = default;
+};
+using BlockWorks = std::vector<std::unique_ptr<BlockWork>>;
 
 // The rows read from the file (and rows appended since), stored once and never moved: all texts of a
 // row one after the other in one UTF-8 arena, each after its length, and one offset per row. A stored

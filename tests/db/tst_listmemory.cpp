@@ -562,8 +562,11 @@ void TestListMemory::listReadInPartsIsTheEnginesList_data()
     QTest::newRow("all on the newer side") << QStringList{many} << 1.0 << 100;
     QTest::newRow("all on the older side") << QStringList{many} << 0.0 << 100;
     // More older rows than the second thread hands over at a time.
+    // (Some without a name: the names of each block are indexed on the second thread.)
     QTest::newRow("older rows in blocks")
-        << QStringList{rows.arg(3 * PartReader::kBlockRows), gaps} << 0.3 << 100;
+        << QStringList{rows.arg(3 * PartReader::kBlockRows), gaps,
+                       QStringLiteral("update tt_a set a1 = null where aid % 11 = 0 or aid = 70000")}
+        << 0.3 << 100;
     QTest::newRow("keys at both ends") << QStringList{ends} << 0.5 << 10;
 }
 
@@ -598,8 +601,18 @@ void TestListMemory::listReadInPartsIsTheEnginesList()
         QVERIFY(step.value(1).toInt() - step.value(0).toInt() < 500 + int(PartReader::kBlockRows));
     QCOMPARE(heldRows(q), expected);
     QCOMPARE(counter->count(*q, today), ListTotals::of(*q, today));
-    QCOMPARE(search(q, QStringLiteral("1")), QString());
-    QCOMPARE(names(q), engineSearch(db.path(), QStringLiteral("1")));
+    // Each row's expiry day and price, as kept while the rows came in (the older ones counted on the
+    // second thread), are those read afresh from the row's own text.
+    ListCounter afresh;
+    afresh.keepUp(*q);
+    counter->keepUp(*q);
+    QCOMPARE(counter->days(), afresh.days());
+    QCOMPARE(counter->cents(), afresh.cents());
+    // ("%" finds every row with a name, and none without.)
+    for (const QString& text : {QStringLiteral("1"), QStringLiteral("%")}) {
+        QCOMPARE(search(q, text), QString());
+        QCOMPARE(names(q), engineSearch(db.path(), text));
+    }
     // A reload reads the file again, in parts as well.
     q->setSql(sql::kDefaultList);
     QCOMPARE(q->open().error(), QString());
