@@ -49,6 +49,7 @@ int sqlcipher_openssl_setup(EngineCipherTable* table);
 
 namespace {
 constexpr int kEncrypt = 1; // the engine's mode for writing a page; 0 reads one
+constexpr const char* kCheckedCipher = "AES-256-CBC";
 constexpr int kMaxKey = EVP_MAX_KEY_LENGTH > 64 ? EVP_MAX_KEY_LENGTH : 64;
 
 EngineCipherTable g_engine{}; // the engine's own functions
@@ -172,8 +173,11 @@ int cipherWith(const char* name, int mode, unsigned char* key, int keySize, unsi
 int pageCipher(void* ctx, int mode, unsigned char* key, int keySize, unsigned char* iv, unsigned char* in,
                int inSize, unsigned char* out)
 {
+    // Only the cipher checked by its known answer (the engine's default, the one this program uses).
     const char* name = g_engine.cipherName(ctx);
-    return name ? cipherWith(name, mode, key, keySize, iv, in, inSize, out) : SQLITE_ERROR;
+    if (!name || qstricmp(name, kCheckedCipher) != 0)
+        return g_engine.cipher(ctx, mode, key, keySize, iv, in, inSize, out);
+    return cipherWith(name, mode, key, keySize, iv, in, inSize, out);
 }
 
 QByteArray hex(const unsigned char* bytes, int size)
@@ -211,10 +215,10 @@ bool answersAsKnown()
                              "b4ab72279be46b927af61b4d6295ebb6919292b0547a308e3a2a83a1bc508420";
     std::memcpy(cipher, QByteArray::fromHex(known).constData(), 64);
     for (int round = 0; round < 2; ++round) {
-        if (cipherWith("AES-256-CBC", kEncrypt, key, 32, iv, plain, 64, out) != SQLITE_OK ||
+        if (cipherWith(kCheckedCipher, kEncrypt, key, 32, iv, plain, 64, out) != SQLITE_OK ||
             hex(out, 64) != known)
             return false;
-        if (cipherWith("AES-256-CBC", 0, key, 32, iv, cipher, 64, out) != SQLITE_OK ||
+        if (cipherWith(kCheckedCipher, 0, key, 32, iv, cipher, 64, out) != SQLITE_OK ||
             std::memcmp(out, plain, 64) != 0)
             return false;
     }
