@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -31,6 +32,111 @@ struct SortItem
     uint32_t position;
 };
 
+// From this many rows, a column of few distinct texts (dates, prices, registrars) is sorted by them.
+constexpr size_t kFewDistinctFrom = 4096;
+
+// The distinct texts of the field among the rows shown, and each position's text, when there are few:
+// at most one for every sixteen rows (a column of names is found to have more within its first rows).
+struct Distinct
+{
+    std::vector<std::string_view> texts;
+    std::vector<uint32_t> textOf; // per position
+};
+
+std::optional<Distinct> fewDistinct(const RowStore& rows, const std::vector<uint32_t>& shown, int field)
+{
+    const size_t n = shown.size();
+    const size_t most = n / 16;
+    const size_t tableSize = std::bit_ceil(std::max<size_t>(most * 2, 64));
+    std::vector<uint32_t> slot(tableSize, 0); // a text's number + 1; 0: free
+    std::vector<uint64_t> hashOf;             // per text
+    Distinct d;
+    // The rows are read in the order they are stored (far quicker than in display order over a large
+    // arena), each written to its present position.
+    constexpr uint32_t kNotShown = UINT32_MAX;
+    d.textOf.assign(rows.rowCount(), kNotShown);
+    for (size_t i = 0; i < n; ++i)
+        d.textOf[shown[i]] = uint32_t(i); // for now, the stored row's position
+    std::vector<uint32_t> textOfPosition(n);
+    size_t seen = 0;
+    for (uint32_t stored = 0; stored < rows.rowCount(); ++stored) {
+        const uint32_t position = d.textOf[stored];
+        if (position == kNotShown)
+            continue;
+        const std::string_view v = rows.value(stored, field);
+        uint64_t hash = 1469598103934665603ull; // FNV-1a
+        for (const char c : v)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        for (size_t s = hash & (tableSize - 1);; s = (s + 1) & (tableSize - 1)) {
+            const uint32_t t = slot[s];
+            if (t == 0) {
+                if (d.texts.size() >= most)
+                    return std::nullopt;
+                d.texts.push_back(v);
+                hashOf.push_back(hash);
+                slot[s] = uint32_t(d.texts.size());
+                textOfPosition[position] = uint32_t(d.texts.size() - 1);
+                break;
+            }
+            if (hashOf[t - 1] == hash && d.texts[t - 1] == v) {
+                textOfPosition[position] = t - 1;
+                break;
+            }
+        }
+        if (++seen == kFewDistinctFrom && d.texts.size() > kFewDistinctFrom / 10 * 9)
+            return std::nullopt; // (names: nearly all differ)
+    }
+    d.textOf.swap(textOfPosition);
+    return d;
+}
+
+// The positions in sorted order, from the distinct texts sorted as a list of their own and ranked (texts
+// the order finds equal share a rank), each position then counted into its text's rank in its present
+// order; nullopt when the texts could not be stored apart.
+std::optional<std::vector<uint32_t>> sortByDistinct(const Distinct& few, bool descending)
+{
+    const NaturalOrder order;
+    RowStore distinct;
+    distinct.addField(QStringLiteral("v"));
+    for (const std::string_view text : few.texts) {
+        if (!distinct.append({text}).ok())
+            return {};
+    }
+    std::vector<uint32_t> all(few.texts.size());
+    std::iota(all.begin(), all.end(), 0u);
+    const std::vector<uint32_t> sorted = naturalSort(distinct, all, 0, descending);
+    std::vector<uint32_t> rankOf(few.texts.size());
+    uint32_t rank = 0;
+    std::string last, next;
+    bool lastKeyed = false;
+    for (size_t k = 0; k < sorted.size(); ++k) {
+        const std::string_view text = few.texts[sorted[k]];
+        next.clear();
+        const bool keyed = order.textKey(text, next);
+        if (k > 0) {
+            const std::string_view before = few.texts[sorted[k - 1]];
+            const bool equal =
+                keyed && lastKeyed
+                    ? next == last
+                    : order.compare(QString::fromUtf8(before.data(), qsizetype(before.size())),
+                                    QString::fromUtf8(text.data(), qsizetype(text.size()))) == 0;
+            rank += equal ? 0 : 1;
+        }
+        rankOf[sorted[k]] = rank;
+        last.swap(next);
+        lastKeyed = keyed;
+    }
+    std::vector<uint32_t> start(size_t(rank) + 2, 0);
+    for (const uint32_t t : few.textOf)
+        ++start[rankOf[t] + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    const size_t n = few.textOf.size();
+    std::vector<uint32_t> result(n);
+    for (size_t i = 0; i < n; ++i)
+        result[start[rankOf[few.textOf[i]]]++] = uint32_t(i);
+    return result;
+}
+
 } // namespace
 
 // The present positions in the order a stable natural sort on the field gives.
@@ -45,6 +151,12 @@ std::vector<uint32_t> naturalSort(const RowStore& rows, const std::vector<uint32
 {
     const NaturalOrder order;
     const size_t n = shown.size();
+    if (n >= kFewDistinctFrom) {
+        if (std::optional<Distinct> few = fewDistinct(rows, shown, field)) {
+            if (std::optional<std::vector<uint32_t>> sorted = sortByDistinct(*few, descending))
+                return std::move(*sorted);
+        }
+    }
     auto raw = [&rows](uint32_t stored, int f) { return rows.value(stored, f); };
     using Item = SortItem;
     // The rows are read in the order they are stored, which is far quicker than in display order over a
@@ -60,8 +172,31 @@ std::vector<uint32_t> naturalSort(const RowStore& rows, const std::vector<uint32
     const size_t storedCount = positionOf.size();
     const size_t split = n >= kKeyedInTwoHalves ? storedCount / 2 : storedCount;
     size_t textBytes[2] = {0, 0};
-    for (const uint32_t stored : shown)
-        textBytes[stored < split ? 0 : 1] += raw(stored, field).size();
+    // The beginning every text shares (a column of "my-portfolio-export-…"): its key would begin every
+    // key, so the keys are made of the rest. It ends before an ASCII character other than a digit, where
+    // a key goes on as if the text began there (a run of digits counts as one number).
+    std::string_view first;
+    size_t shared = 0;
+    bool any = false;
+    for (const uint32_t stored : shown) {
+        const std::string_view v = raw(stored, field);
+        textBytes[stored < split ? 0 : 1] += v.size();
+        if (!any) {
+            any = true;
+            first = v;
+            shared = v.size();
+        } else if (shared > 0 && (v.size() < shared || std::memcmp(v.data(), first.data(), shared) != 0)) {
+            size_t same = 0;
+            while (same < shared && same < v.size() && v[same] == first[same])
+                ++same;
+            shared = same;
+        }
+    }
+    auto endsAPiece = [](char c) { return static_cast<unsigned char>(c) < 0x80 && (c < '0' || c > '9'); };
+    while (shared > 0 && !endsAPiece(first[shared - 1]))
+        --shared;
+    if (std::string beginning; shared > 0 && !order.textKey(first.substr(0, shared), beginning))
+        shared = 0;
     auto roomFor = [n](size_t bytes) { return bytes + bytes / 2 + n * 8; };
     std::string keys;
     keys.reserve(roomFor(textBytes[0] + textBytes[1]));
@@ -93,7 +228,7 @@ std::vector<uint32_t> naturalSort(const RowStore& rows, const std::vector<uint32
                 continue;
             const std::string_view v = raw(uint32_t(stored), field);
             const size_t at = block.size();
-            if (!order.textKey(v, block) || block.size() > UINT32_MAX) {
+            if (!order.textKey(v.substr(shared), block) || block.size() > UINT32_MAX) {
                 block.resize(at);
                 keyed.others.emplace_back(i, v);
                 continue;
@@ -192,20 +327,29 @@ std::vector<uint32_t> naturalSort(const RowStore& rows, const std::vector<uint32
     }
     // Its memory, touched already, serves the byte sorts below (n items: room for any part).
     const std::unique_ptr<Item[]> scratch = std::move(byPosition);
-    auto before = [&](const Item& a, const Item& b) {
-        if (a.prefix != b.prefix)
-            return (a.prefix ^ flip) < (b.prefix ^ flip);
-        if (a.prefix2 != b.prefix2)
-            return (a.prefix2 ^ flip) < (b.prefix2 ^ flip);
-        // Keys hold no zero byte: equal first sixteen bytes of keys that short are equal keys.
-        if (a.length > 16 || b.length > 16) {
-            const int c = std::string_view(keys.data() + a.key, a.length)
-                              .compare(std::string_view(keys.data() + b.key, b.length));
-            if (c != 0)
-                return descending ? c > 0 : c < 0;
-        }
-        return a.position < b.position;
+    // The order of two items whose keys are equal before byte `skip` - 8 and whose prefix2 holds bytes
+    // [skip - 8, skip) (16: any two items): the bytes they share are not compared again.
+    auto beforeFrom = [&](size_t skip) {
+        return [&keys, flip, descending, skip](const Item& a, const Item& b) {
+            if (a.prefix != b.prefix)
+                return (a.prefix ^ flip) < (b.prefix ^ flip);
+            if (a.prefix2 != b.prefix2)
+                return (a.prefix2 ^ flip) < (b.prefix2 ^ flip);
+            // Keys hold no zero byte: equal first `skip` bytes of keys that short are equal keys.
+            if (a.length > skip || b.length > skip) {
+                auto rest = [&keys, skip](const Item& item) {
+                    return item.length > skip
+                               ? std::string_view(keys.data() + item.key + skip, item.length - skip)
+                               : std::string_view();
+                };
+                const int c = rest(a).compare(rest(b));
+                if (c != 0)
+                    return descending ? c > 0 : c < 0;
+            }
+            return a.position < b.position;
+        };
     };
+    const auto before = beforeFrom(16);
     // Large buckets are sorted a byte at a time (each pass stable, over items in position order), eight
     // key bytes after eight, skipping the bytes a whole run shares (long common beginnings); only runs
     // small enough to stay in the cache are left to the comparison.
@@ -249,7 +393,7 @@ std::vector<uint32_t> naturalSort(const RowStore& rows, const std::vector<uint32
             if (size < 2)
                 continue;
             if (size < 4096) {
-                std::sort(from, to, before);
+                std::sort(from, to, beforeFrom(at + 8));
                 continue;
             }
             if (b < 0) {
@@ -284,10 +428,10 @@ std::vector<uint32_t> naturalSort(const RowStore& rows, const std::vector<uint32
     // `before` orders them): bytes the run shares beyond are skipped, then the run is sorted a byte at a
     // time by the next eight, and each part that shares those too by the eight after.
     auto sortDeep = [&](Item* first, Item* last, size_t at, auto& self) -> void {
-        if (last - first < 2 || std::is_sorted(first, last, before))
+        if (last - first < 2 || std::is_sorted(first, last, beforeFrom(at + 8)))
             return;
         if (last - first < 4096) {
-            std::sort(first, last, before);
+            std::sort(first, last, beforeFrom(at + 8));
             return;
         }
         if (std::all_of(first, last, [&](const Item& item) { return item.prefix2 == first->prefix2; })) {
@@ -345,7 +489,7 @@ std::vector<uint32_t> naturalSort(const RowStore& rows, const std::vector<uint32
     auto qtext = [](std::string_view v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); };
     std::vector<std::string> placeKeys(texts.size()); // the key of each text's beginning
     for (size_t t = 0; t < texts.size(); ++t)
-        order.keyPrefix(texts[t], placeKeys[t]);
+        order.keyPrefix(texts[t].substr(shared), placeKeys[t]);
     // Negative or positive where the key of a whole text (`whole`) or of the beginning of another
     // (`begin`) decides which comes first; 0 where the collator must tell.
     auto byBeginning = [](std::string_view whole, std::string_view begin, bool wholeIsBeginning) {

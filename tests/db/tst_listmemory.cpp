@@ -460,6 +460,16 @@ void TestListMemory::sortMatchesTheCollator_data()
     // bytes after the shared ones, a byte at a time from the first, in parts down to a few thousand.
     QTest::newRow("one long shared beginning")
         << 19u << false << 10 << 30000 << QStringList({QStringLiteral("my-domain-portfolio-export-")});
+    // The same with texts of other scripts, and a shared beginning that ends in a number some texts
+    // go on with.
+    QTest::newRow("one long shared beginning, other scripts")
+        << 21u << true << 10 << 30000
+        << QStringList({QStringLiteral("my-domain-portfolio-export-")}) + han + others;
+    QTest::newRow("a shared beginning ending in a number")
+        << 22u << true << 6 << 30000 << QStringList({QStringLiteral("lot-12")}) + han + others;
+    // Few distinct texts among many rows (texts of one piece or none, "B" and "b" alike to the order):
+    // sorted by the distinct texts, the rows of alike texts kept in their order.
+    QTest::newRow("few distinct texts") << 23u << true << 2 << 20000 << han + others;
     // Enough rows for the keys to be made on two threads, each half with texts of other scripts.
     QTest::newRow("keyed in two halves") << 20u << true << 8 << 110000 << han + others;
 }
@@ -488,8 +498,10 @@ void TestListMemory::sortMatchesTheCollator()
     QCOMPARE(db.exec(QStringLiteral("begin")), QString());
     // With long texts, the first pieces come from a few only, so that the beginnings repeat.
     const int common = maxPieces > 6 ? 3 : int(pieces.size());
-    // A piece ending in "-" begins every text.
-    const QString shared = more.value(0).endsWith(QLatin1Char('-')) ? more.value(0) : QString();
+    // A piece ending in "-", or beginning "lot-", begins every text.
+    const QString shared = more.value(0).endsWith(QLatin1Char('-')) || more.value(0).startsWith(u"lot-")
+                               ? more.value(0)
+                               : QString();
     if (!shared.isEmpty())
         pieces.removeAll(shared);
     for (int i = 0; i < rows; ++i) {
