@@ -35,32 +35,34 @@ struct SortItem
 // From this many rows, a column of few distinct texts (dates, prices, registrars) is sorted by them.
 constexpr size_t kFewDistinctFrom = 4096;
 
+// A stored row not among the rows sorted.
+constexpr uint32_t kNotShown = UINT32_MAX;
+
 // The distinct texts of the field among the rows shown, and each position's text, when there are few:
 // at most one for every sixteen rows (a column of names is found to have more within its first rows).
 struct Distinct
 {
     std::vector<std::string_view> texts;
-    std::vector<uint32_t> textOf; // per position
+    size_t count = 0;                   // positions
+    std::unique_ptr<uint32_t[]> textOf; // per position
 };
 
-std::optional<Distinct> fewDistinct(const RowStore& rows, const std::vector<uint32_t>& shown, int field)
+// `positionOf`: per stored row, its present position among the `count` shown, or kNotShown. The rows
+// are read in stored order.
+std::optional<Distinct> fewDistinct(const RowStore& rows, const std::vector<uint32_t>& positionOf,
+                                    size_t count, int field)
 {
-    const size_t n = shown.size();
-    const size_t most = n / 16;
+    const size_t most = count / 16;
     const size_t tableSize = std::bit_ceil(std::max<size_t>(most * 2, 64));
     std::vector<uint32_t> slot(tableSize, 0); // a text's number + 1; 0: free
     std::vector<uint64_t> hashOf;             // per text
     Distinct d;
-    // The rows are read in the order they are stored (far quicker than in display order over a large
-    // arena), each written to its present position.
-    constexpr uint32_t kNotShown = UINT32_MAX;
-    d.textOf.assign(rows.rowCount(), kNotShown);
-    for (size_t i = 0; i < n; ++i)
-        d.textOf[shown[i]] = uint32_t(i); // for now, the stored row's position
-    std::vector<uint32_t> textOfPosition(n);
+    d.count = count;
+    // Every position is written below (its memory is touched only as it is).
+    d.textOf = std::make_unique_for_overwrite<uint32_t[]>(count);
     size_t seen = 0;
-    for (uint32_t stored = 0; stored < rows.rowCount(); ++stored) {
-        const uint32_t position = d.textOf[stored];
+    for (uint32_t stored = 0; stored < positionOf.size(); ++stored) {
+        const uint32_t position = positionOf[stored];
         if (position == kNotShown)
             continue;
         const std::string_view v = rows.value(stored, field);
@@ -75,18 +77,17 @@ std::optional<Distinct> fewDistinct(const RowStore& rows, const std::vector<uint
                 d.texts.push_back(v);
                 hashOf.push_back(hash);
                 slot[s] = uint32_t(d.texts.size());
-                textOfPosition[position] = uint32_t(d.texts.size() - 1);
+                d.textOf[position] = uint32_t(d.texts.size() - 1);
                 break;
             }
             if (hashOf[t - 1] == hash && d.texts[t - 1] == v) {
-                textOfPosition[position] = t - 1;
+                d.textOf[position] = t - 1;
                 break;
             }
         }
         if (++seen == kFewDistinctFrom && d.texts.size() > kFewDistinctFrom / 10 * 9)
             return std::nullopt; // (names: nearly all differ)
     }
-    d.textOf.swap(textOfPosition);
     return d;
 }
 
@@ -126,11 +127,11 @@ std::optional<std::vector<uint32_t>> sortByDistinct(const Distinct& few, bool de
         last.swap(next);
         lastKeyed = keyed;
     }
+    const size_t n = few.count;
     std::vector<uint32_t> start(size_t(rank) + 2, 0);
-    for (const uint32_t t : few.textOf)
-        ++start[rankOf[t] + 1];
+    for (size_t i = 0; i < n; ++i)
+        ++start[rankOf[few.textOf[i]] + 1];
     std::partial_sum(start.begin(), start.end(), start.begin());
-    const size_t n = few.textOf.size();
     std::vector<uint32_t> result(n);
     for (size_t i = 0; i < n; ++i)
         result[start[rankOf[few.textOf[i]]]++] = uint32_t(i);
@@ -151,19 +152,19 @@ std::vector<uint32_t> naturalSort(const RowStore& rows, const std::vector<uint32
 {
     const NaturalOrder order;
     const size_t n = shown.size();
+    // The rows are read in the order they are stored, which is far quicker than in display order over a
+    // large arena; each knows its present position.
+    std::vector<uint32_t> positionOf(rows.rowCount(), kNotShown);
+    for (size_t i = 0; i < n; ++i)
+        positionOf[shown[i]] = uint32_t(i);
     if (n >= kFewDistinctFrom) {
-        if (std::optional<Distinct> few = fewDistinct(rows, shown, field)) {
+        if (std::optional<Distinct> few = fewDistinct(rows, positionOf, n, field)) {
             if (std::optional<std::vector<uint32_t>> sorted = sortByDistinct(*few, descending))
                 return std::move(*sorted);
         }
     }
     auto raw = [&rows](uint32_t stored, int f) { return rows.value(stored, f); };
     using Item = SortItem;
-    // The rows are read in the order they are stored, which is far quicker than in display order over a
-    // large arena; each knows its present position.
-    std::vector<uint32_t> positionOf(rows.rowCount(), UINT32_MAX);
-    for (size_t i = 0; i < n; ++i)
-        positionOf[shown[i]] = uint32_t(i);
     // Room for every key at once: grown in doublings, the block would be copied and its memory touched
     // about twice over. A key takes at most a third more than its text (a Han character's three bytes
     // become four), plus a few bytes per number; room reserved but not used is never touched.
@@ -224,7 +225,7 @@ std::vector<uint32_t> naturalSort(const RowStore& rows, const std::vector<uint32
     auto keyRange = [&](size_t from, size_t to, std::string& block, Keyed& keyed) {
         for (size_t stored = from; stored < to; ++stored) {
             const uint32_t i = positionOf[stored];
-            if (i == UINT32_MAX)
+            if (i == kNotShown)
                 continue;
             const std::string_view v = raw(uint32_t(stored), field);
             const size_t at = block.size();
@@ -260,7 +261,7 @@ std::vector<uint32_t> naturalSort(const RowStore& rows, const std::vector<uint32
             keys.append(secondBlock);
             for (size_t stored = split; stored < storedCount; ++stored) {
                 const uint32_t i = positionOf[stored];
-                if (i != UINT32_MAX && byPosition[i].length != kOther)
+                if (i != kNotShown && byPosition[i].length != kOther)
                     byPosition[i].key += uint32_t(base);
             }
         } else {
