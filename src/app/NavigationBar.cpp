@@ -1,5 +1,6 @@
 #include "NavigationBar.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -22,6 +23,7 @@ int NavigationBar::addSection(const QString& title, const QString& objectName)
     s.header->setObjectName(objectName);
     s.header->setFixedHeight(26);
     s.header->setProperty("navHeader", true);
+    s.header->installEventFilter(this);
     s.items = new QWidget(this);
     s.itemLayout = new QVBoxLayout(s.items);
     s.itemLayout->setContentsMargins(4, 4, 4, 4);
@@ -56,6 +58,7 @@ QToolButton* NavigationBar::addItem(int section, const QIcon& icon, const QStrin
     button->setFixedHeight(70);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setProperty("chosen", false);
+    button->installEventFilter(this);
     s.itemLayout->addWidget(button);
     m_items.append(button);
     return button;
@@ -80,4 +83,32 @@ void NavigationBar::setChosen(QToolButton* item)
         button->style()->polish(button);
         button->update();
     }
+}
+
+// The keyboard in the bar: Space presses the header or item with the focus (Enter is left alone: on the
+// welcome panel it must do nothing), Up and Down step through the headers and the open section's items.
+bool NavigationBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!button || key->modifiers() & ~Qt::KeypadModifier ||
+        (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down))
+        return false;
+    QList<QAbstractButton*> reachable;
+    for (const Section& s : std::as_const(m_sections)) {
+        reachable << s.header;
+        if (!s.items->isVisible())
+            continue;
+        for (QToolButton* item : std::as_const(m_items)) {
+            if (item->parentWidget() == s.items && item->isVisible() && item->isEnabled())
+                reachable << item;
+        }
+    }
+    const qsizetype at = reachable.indexOf(button);
+    const qsizetype next = at + (key->key() == Qt::Key_Down ? 1 : -1);
+    if (at >= 0 && next >= 0 && next < reachable.size())
+        reachable[next]->setFocus(Qt::TabFocusReason);
+    return true;
 }

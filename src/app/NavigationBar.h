@@ -28,6 +28,9 @@ public:
 signals:
     void headerClicked(int section);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Section
     {

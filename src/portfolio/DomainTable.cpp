@@ -78,6 +78,8 @@ DomainTable::DomainTable(QWidget* parent) : QTableView(parent)
     p.setColor(QPalette::Inactive, QPalette::HighlightedText,
                p.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(p);
+    // Rows are chosen whole, so Tab leaves the list for the next control instead of stepping through cells.
+    setTabKeyNavigation(false);
     // The wheel moves the current row instead of scrolling, over the rows and over the scroll bars alike.
     viewport()->installEventFilter(this);
     verticalScrollBar()->installEventFilter(this);

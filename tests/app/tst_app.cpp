@@ -543,6 +543,21 @@ void TestApp::undoKeyOnThePortfolioTakesTheLastImportBack()
     QVERIFY(MessageBox::takeShown().isEmpty());
 }
 
+// Presses Tab from the widget with the focus until the one named has it; false when a round of the
+// window's controls ends without it.
+static bool tabTo(const QString& name)
+{
+    for (int i = 0; i < 100; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            return false;
+        if (focus->objectName() == name)
+            return true;
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    return false;
+}
+
 void TestApp::restoreFromABackupWithTheKeyboard()
 {
     TestDb db;
@@ -582,7 +597,19 @@ void TestApp::restoreFromABackupWithTheKeyboard()
     auto* item = w.bsSkinButtonsBar1()->findChild<QToolButton*>(QStringLiteral("navRestore"));
     QVERIFY(item);
     QCOMPARE(item->text(), QStringLiteral("从备份恢复"));
-    item->click();
+    // From the list: Tab leaves it and goes round to the 设 置 header, Space opens that section, Down
+    // steps over 设置密码 to the item and Space opens the dialog.
+    w.activateWindow();
+    QTRY_VERIFY(w.isActiveWindow());
+    w.Fr_guanli1()->bsSkinDBGrid1()->setFocus();
+    QVERIFY(tabTo(QStringLiteral("bsSkinButtonsBarSection2")));
+    QVERIFY(!item->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(item->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), item);
+    QTest::keyClick(item, Qt::Key_Space);
     QCOMPARE(listed, QStringLiteral("2026-12-09 09:15:00|1;2026-12-09 08:15:00|1;"));
     const QList<MessageBox::Shown> shown = MessageBox::takeShown();
     QCOMPARE(shown.size(), 2);
