@@ -11,6 +11,7 @@
 #include "entry/Importer.h"
 #include "guide/Version.h"
 #include "platform/LayoutSettings.h"
+#include "platform/PasswordTries.h"
 #include "platform/Platform.h"
 #include "portfolio/CalendarExport.h"
 #include "portfolio/ExportCore.h"
@@ -20,8 +21,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -419,8 +422,17 @@ private:
                     "域名组合已加锁：没有终端可以询问密码，请用 --password-stdin 从标准输入提供密码"));
             typed = answer.text;
         }
-        if (typed != settings.password())
+        // After wrong tries the next one waits, as in the window: a script cannot try one password after
+        // another at full speed.
+        if (const int wait = passwordtries::secondsToWait(); wait > 0) {
+            printErr(QStringLiteral("密码错误次数过多，%1 秒后再核对密码……").arg(wait));
+            std::this_thread::sleep_for(std::chrono::seconds(wait));
+        }
+        if (!settings.opensWith(typed)) {
+            passwordtries::wrong();
             return userError(QStringLiteral("您输入的密码错误"));
+        }
+        passwordtries::right();
         return kDone;
     }
 

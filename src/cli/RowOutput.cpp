@@ -6,6 +6,7 @@
 #include "db/LikeMatcher.h"
 #include "db/Sql.h"
 #include "db/Statement.h"
+#include "sheet/Cell.h"
 
 #include <sqlite3.h>
 
@@ -53,6 +54,35 @@ int displayWidth(const QString& text)
         width += wide ? 2 : 1;
     }
     return width;
+}
+
+// A value for the terminal: control characters (which would break the columns, or move the cursor, clear
+// the screen or set the title when they start an escape sequence) and the marks that turn the direction
+// of text are shown as escapes, as the json format writes them.
+QString visibleControls(const QString& value)
+{
+    auto shown = [](char16_t c) {
+        return c >= 0x20 && c != 0x7f && !(c >= 0x80 && c <= 0x9f) && c != 0x061c && c != 0x200e &&
+               c != 0x200f && !(c >= 0x202a && c <= 0x202e) && !(c >= 0x2066 && c <= 0x2069);
+    };
+    if (std::all_of(value.cbegin(), value.cend(), [&](QChar c) { return shown(c.unicode()); }))
+        return value;
+    QString text;
+    text.reserve(value.size() + 16);
+    for (const QChar ch : value) {
+        const char16_t c = ch.unicode();
+        if (shown(c))
+            text += ch;
+        else if (c == u'\n')
+            text += QLatin1String("\\n");
+        else if (c == u'\r')
+            text += QLatin1String("\\r");
+        else if (c == u'\t')
+            text += QLatin1String("\\t");
+        else
+            text += QStringLiteral("\\u%1").arg(unsigned(c), 4, 16, QLatin1Char('0'));
+    }
+    return text;
 }
 
 void jsonString(Sink& out, std::string_view value)
@@ -160,11 +190,17 @@ namespace {
 
 void csvField(Sink& out, std::string_view value)
 {
+    // A text that spreadsheet programs would run as a formula goes behind an apostrophe (see Cell.h).
+    const bool guard = sheet::needsFormulaGuard(value);
     if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+        if (guard)
+            out.append('\'');
         out.append(value);
         return;
     }
     out.append('"');
+    if (guard)
+        out.append('\'');
     size_t from = 0;
     for (size_t quote = value.find('"'); quote != std::string_view::npos; quote = value.find('"', from)) {
         out.append(value.substr(from, quote + 1 - from));
@@ -250,10 +286,7 @@ void TableRows::write(Sink& out) const
     auto line = [&](const QStringList& cells) {
         QString text;
         for (int c = 0; c < cells.size(); ++c) {
-            // Line breaks and tabs inside a value would break the columns.
-            QString cell = cells[c];
-            cell.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-            cell.replace(QLatin1Char('\t'), QLatin1Char(' '));
+            const QString cell = visibleControls(cells[c]);
             text += cell;
             if (c + 1 < cells.size())
                 text += QString(widths[c] - displayWidth(cell) + 2, QLatin1Char(' '));

@@ -78,6 +78,10 @@ void Connection::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    if (m_keyed) {
+        m_keyed = false;
+        pagecipher::connectionClosed();
+    }
 }
 
 namespace {
@@ -176,12 +180,19 @@ Result Connection::openWithFlags(const QString& path, const QByteArray& password
                             db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"));
         if (db)
             sqlite3_close_v2(db);
+        if (m_keyed) {
+            m_keyed = false;
+            pagecipher::connectionClosed();
+        }
         return Result::failure(text);
     };
     if (rc != SQLITE_OK)
         return fail(QStringLiteral("无法打开数据库文件"));
-    if (!password.isEmpty())
+    if (!password.isEmpty()) {
         pagecipher::install();
+        pagecipher::connectionOpened();
+        m_keyed = true;
+    }
     if (!password.isEmpty() && sqlite3_key(db, password.constData(), int(password.size())) != SQLITE_OK)
         return fail(QStringLiteral("无法打开数据库文件"));
     sqlite3_busy_timeout(db, 5000);

@@ -62,6 +62,7 @@ private:
     void setCacheKib(qint64 kib);
     static constexpr qint64 kCacheLimit = 64 * 1024 * 1024;
     sqlite3* m_db = nullptr;
+    bool m_keyed = false;            // counted among the keyed connections (see pagecipher::connectionOpened)
     qint64 m_defaultCacheKib = 2000; // the engine's own setting
     QString m_path;                  // the file as it was opened, for the messages
     QByteArray m_password; // the password it was opened with, for another connection to the same file

@@ -12,6 +12,24 @@ LockSettings::LockSettings(Connection* connection, Dataset* queryJzUb)
 {
 }
 
+bool LockSettings::passesKeyFilter(QChar c)
+{
+    return c == QChar(8) || c == QChar(13) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+bool LockSettings::opensWith(const QString& given) const
+{
+    const QString stored = password();
+    if (given == stored)
+        return true;
+    QString typed;
+    for (const QChar c : given) {
+        if (c.unicode() >= u'0' && c.unicode() <= u'9' && typed.size() < kMaxTyped)
+            typed.append(c);
+    }
+    return typed == stored;
+}
+
 QString LockSettings::lockFlag() const
 {
     return m_query->fieldText(QStringLiteral("ub2"));

@@ -20,6 +20,15 @@ public:
     QString password() const;        // ub1
     QString passwordSetFlag() const; // ub4: "1" once a password is set
 
+    // The key filter of the password edits: a typed character passes when it is a digit 0 to 9 (Backspace
+    // and Enter pass as keys); every other typed character is dropped. At most kMaxTyped characters.
+    static bool passesKeyFilter(QChar c);
+    static constexpr int kMaxTyped = 10;
+    // Whether a password given whole (on the command line) opens the portfolio as it would when typed
+    // into the window: the same text (as a paste gives it), or the text the key filter leaves of it
+    // ("mi2026" typed is "2026"), of which a digit past the tenth is refused.
+    bool opensWith(const QString& given) const;
+
     // Reads the row again with "select * from jz_ub".
     Result load();
     // Runs the statement held once more.

@@ -222,7 +222,7 @@ std::vector<uint32_t> naturalSort(const RowStore& rows, const std::vector<uint32
     };
     Keyed halves[2];
     std::string secondBlock;
-    auto keyRange = [&](size_t from, size_t to, std::string& block, Keyed& keyed) {
+    auto keyRange = [&](const NaturalOrder& order, size_t from, size_t to, std::string& block, Keyed& keyed) {
         for (size_t stored = from; stored < to; ++stored) {
             const uint32_t i = positionOf[stored];
             if (i == kNotShown)
@@ -242,18 +242,21 @@ std::vector<uint32_t> naturalSort(const RowStore& rows, const std::vector<uint32
         }
     };
     if (split == storedCount) {
-        keyRange(0, storedCount, keys, halves[0]);
+        keyRange(order, 0, storedCount, keys, halves[0]);
     } else {
         // The tables the keys are made from are made once, on this thread, before the other one starts.
         std::string warm;
         (void)order.textKey("\xe6\x98\x8e 1", warm);
         secondBlock.reserve(roomFor(textBytes[1]));
         Platform::preferLargePages(secondBlock.data(), secondBlock.capacity());
+        // A collator is not to be shared between threads: the other one has an order of its own.
         inTwoHalves(2, 2, [&](size_t half, size_t) {
-            if (half == 0)
-                keyRange(0, split, keys, halves[0]);
-            else
-                keyRange(split, storedCount, secondBlock, halves[1]);
+            if (half == 0) {
+                keyRange(order, 0, split, keys, halves[0]);
+            } else {
+                const NaturalOrder own;
+                keyRange(own, split, storedCount, secondBlock, halves[1]);
+            }
         });
         // The second block follows the first, its items' key places moved with it, while they fit.
         const size_t base = keys.size();
@@ -266,7 +269,7 @@ std::vector<uint32_t> naturalSort(const RowStore& rows, const std::vector<uint32
             }
         } else {
             halves[1] = {};
-            keyRange(split, storedCount, keys, halves[1]);
+            keyRange(order, split, storedCount, keys, halves[1]);
         }
         std::string().swap(secondBlock);
     }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <sqlite3.h>
 #include <utility>
+#include <vector>
 
 // The engine's table of encryption functions (its "provider"), as release 3.4 of the encrypted engine lays
 // it out; install() makes sure that is the release linked.
@@ -45,6 +46,7 @@ struct EngineCipherTable
 int sqlcipher_register_provider(EngineCipherTable* table);
 EngineCipherTable* sqlcipher_get_provider();
 int sqlcipher_openssl_setup(EngineCipherTable* table);
+void sqlcipher_activate();
 }
 
 namespace {
@@ -56,6 +58,7 @@ EngineCipherTable g_engine{}; // the engine's own functions
 EVP_MAC* g_hmac = nullptr;    // fetched once
 std::atomic<bool> g_installed{false};
 std::mutex g_installing;
+std::atomic<unsigned> g_failSignatureOfPage{0}; // for tests: a page whose next signature fails once
 
 // A key as last set up on this thread.
 struct Key
@@ -96,17 +99,58 @@ struct ThreadState
         Key key;
     } ciphers[2]; // by mode
 
-    ~ThreadState()
+    ThreadState();
+    ~ThreadState();
+    ThreadState(const ThreadState&) = delete;
+    ThreadState& operator=(const ThreadState&) = delete;
+
+    // Wipes the kept keys and frees the contexts that hold their schedules; the algorithms stay.
+    void forgetKeys()
     {
         EVP_MAC_CTX_free(mac);
+        mac = nullptr;
         macKey.forget();
         for (Cipher& c : ciphers) {
             EVP_CIPHER_CTX_free(c.ctx);
-            EVP_CIPHER_free(c.algorithm);
+            c.ctx = nullptr;
             c.key.forget();
         }
     }
 };
+
+// Every thread's state, so that the keys can be wiped when the last keyed connection closes, and the count
+// of keyed connections open. While none is open no thread touches its state, so wiping them is safe.
+struct Registry
+{
+    std::mutex lock;
+    std::vector<ThreadState*> states;
+    int openConnections = 0;
+};
+
+Registry& registry()
+{
+    static Registry r; // outlives the threads' states: made before the first of them
+    return r;
+}
+
+ThreadState::ThreadState()
+{
+    Registry& r = registry();
+    const std::lock_guard<std::mutex> guard(r.lock);
+    r.states.push_back(this);
+}
+
+ThreadState::~ThreadState()
+{
+    {
+        Registry& r = registry();
+        const std::lock_guard<std::mutex> guard(r.lock);
+        std::erase(r.states, this);
+    }
+    forgetKeys();
+    for (Cipher& c : ciphers)
+        EVP_CIPHER_free(c.algorithm);
+}
 
 ThreadState& state()
 {
@@ -114,12 +158,28 @@ ThreadState& state()
     return s;
 }
 
-int pageHmac(void*, unsigned char* key, int keySize, unsigned char* in, int inSize, unsigned char* in2,
-             int in2Size, unsigned char* out)
+// Whether a page's signature is the one that a test asked to fail (its number follows the page's bytes).
+bool failsForTests(const unsigned char* in2, int in2Size)
 {
+    const unsigned page = g_failSignatureOfPage.load(std::memory_order_relaxed);
+    if (page == 0 || in2Size != 4)
+        return false;
+    const unsigned number =
+        unsigned(in2[0]) | unsigned(in2[1]) << 8 | unsigned(in2[2]) << 16 | unsigned(in2[3]) << 24;
+    unsigned expected = page;
+    return number == page && g_failSignatureOfPage.compare_exchange_strong(expected, 0);
+}
+
+// The signature of a page with the kept MAC; false when OpenSSL fails or gives a signature of another size
+// than the engine's (out may then hold anything).
+bool ourHmac(int expectedSize, unsigned char* key, int keySize, unsigned char* in, int inSize,
+             unsigned char* in2, int in2Size, unsigned char* out)
+{
+    if (failsForTests(in2, in2Size))
+        return false;
     ThreadState& s = state();
     if (!s.mac && !(s.mac = EVP_MAC_CTX_new(g_hmac)))
-        return SQLITE_ERROR;
+        return false;
     bool ready;
     if (s.macKey.is(key, keySize)) {
         ready = EVP_MAC_init(s.mac, nullptr, 0, nullptr) == 1; // the same key again
@@ -130,22 +190,43 @@ int pageHmac(void*, unsigned char* key, int keySize, unsigned char* in, int inSi
         s.macKey.forget();
         ready = EVP_MAC_init(s.mac, key, size_t(keySize), params) == 1 && s.macKey.take(key, keySize);
     }
+    // The engine gives a buffer of its own signature size; the signature is made aside and copied only when
+    // it has exactly that size.
+    unsigned char made[EVP_MAX_MD_SIZE];
     size_t written = 0;
     if (!ready || EVP_MAC_update(s.mac, in, size_t(inSize)) != 1 ||
         (in2Size > 0 && EVP_MAC_update(s.mac, in2, size_t(in2Size)) != 1) ||
-        EVP_MAC_final(s.mac, out, &written, EVP_MAX_MD_SIZE) != 1) {
+        EVP_MAC_final(s.mac, made, &written, sizeof made) != 1 || expectedSize <= 0 ||
+        written != size_t(expectedSize)) {
         s.macKey.forget();
-        return SQLITE_ERROR;
+        OPENSSL_cleanse(made, sizeof made);
+        return false;
     }
-    return SQLITE_OK;
+    std::memcpy(out, made, written);
+    OPENSSL_cleanse(made, sizeof made);
+    return true;
 }
 
-int cipherWith(const char* name, int mode, unsigned char* key, int keySize, unsigned char* iv,
-               unsigned char* in, int inSize, unsigned char* out)
+// The engine does not look at what its table's functions return and would go on with whatever the output
+// buffer held before (a stale signature, compared with the stored one, or stale bytes taken as the page):
+// every failure of ours is answered by the engine's own code for that page.
+int pageHmac(void* ctx, unsigned char* key, int keySize, unsigned char* in, int inSize, unsigned char* in2,
+             int in2Size, unsigned char* out)
+{
+    const int expectedSize = ctx ? g_engine.hmacSize(ctx) : 20;
+    if (ourHmac(expectedSize, key, keySize, in, inSize, in2, in2Size, out))
+        return SQLITE_OK;
+    if (!ctx)
+        return SQLITE_ERROR; // the known-answer check, before the engine's context exists
+    return g_engine.hmac(ctx, key, keySize, in, inSize, in2, in2Size, out);
+}
+
+bool cipherWith(const char* name, int mode, unsigned char* key, int keySize, unsigned char* iv,
+                unsigned char* in, int inSize, unsigned char* out)
 {
     ThreadState::Cipher& c = state().ciphers[mode == kEncrypt ? 1 : 0];
     if (!c.ctx && !(c.ctx = EVP_CIPHER_CTX_new()))
-        return SQLITE_ERROR;
+        return false;
     const bool sameCipher = c.algorithm && (c.name == name || std::strcmp(c.name, name) == 0);
     bool ready;
     if (sameCipher && c.key.is(key, keySize)) {
@@ -165,9 +246,9 @@ int cipherWith(const char* name, int mode, unsigned char* key, int keySize, unsi
     if (!ready || EVP_CipherUpdate(c.ctx, out, &size, in, inSize) != 1 ||
         EVP_CipherFinal_ex(c.ctx, out + size, &last) != 1 || size + last != inSize) {
         c.key.forget();
-        return SQLITE_ERROR;
+        return false;
     }
-    return SQLITE_OK;
+    return true;
 }
 
 int pageCipher(void* ctx, int mode, unsigned char* key, int keySize, unsigned char* iv, unsigned char* in,
@@ -175,9 +256,10 @@ int pageCipher(void* ctx, int mode, unsigned char* key, int keySize, unsigned ch
 {
     // Only the cipher checked by its known answer (the engine's default, the one this program uses).
     const char* name = g_engine.cipherName(ctx);
-    if (!name || qstricmp(name, kCheckedCipher) != 0)
-        return g_engine.cipher(ctx, mode, key, keySize, iv, in, inSize, out);
-    return cipherWith(name, mode, key, keySize, iv, in, inSize, out);
+    if (name && qstricmp(name, kCheckedCipher) == 0 &&
+        cipherWith(name, mode, key, keySize, iv, in, inSize, out))
+        return SQLITE_OK;
+    return g_engine.cipher(ctx, mode, key, keySize, iv, in, inSize, out);
 }
 
 QByteArray hex(const unsigned char* bytes, int size)
@@ -201,7 +283,7 @@ bool answersAsKnown()
     const QByteArray mac2 = "b1c930c1d1f3b486df88e4492eb3315fb0541786";
     for (const auto& [key, expected] :
          {std::pair(key1, mac1), std::pair(key1, mac1), std::pair(key2, mac2), std::pair(key1, mac1)}) {
-        if (pageHmac(nullptr, key, 32, page, 1008, number, 4, mac) != SQLITE_OK || hex(mac, 20) != expected)
+        if (!ourHmac(20, key, 32, page, 1008, number, 4, mac) || hex(mac, 20) != expected)
             return false;
     }
     unsigned char key[32], iv[16], plain[64], cipher[64], out[64];
@@ -215,11 +297,9 @@ bool answersAsKnown()
                              "b4ab72279be46b927af61b4d6295ebb6919292b0547a308e3a2a83a1bc508420";
     std::memcpy(cipher, QByteArray::fromHex(known).constData(), 64);
     for (int round = 0; round < 2; ++round) {
-        if (cipherWith(kCheckedCipher, kEncrypt, key, 32, iv, plain, 64, out) != SQLITE_OK ||
-            hex(out, 64) != known)
+        if (!cipherWith(kCheckedCipher, kEncrypt, key, 32, iv, plain, 64, out) || hex(out, 64) != known)
             return false;
-        if (cipherWith(kCheckedCipher, 0, key, 32, iv, cipher, 64, out) != SQLITE_OK ||
-            std::memcmp(out, plain, 64) != 0)
+        if (!cipherWith(kCheckedCipher, 0, key, 32, iv, cipher, 64, out) || std::memcmp(out, plain, 64) != 0)
             return false;
     }
     return true;
@@ -247,33 +327,54 @@ bool engineIsRelease34()
 void pagecipher::install()
 {
     const std::lock_guard<std::mutex> lock(g_installing);
-    static const bool usable = [] {
-        if (!engineIsRelease34() || sqlcipher_openssl_setup(&g_engine) != SQLITE_OK || !g_engine.cipherName)
+    // Once, before the first keyed connection (every one is keyed after this call): no other thread can
+    // then be using the engine's table. The engine frees its table when its last keyed connection closes
+    // and makes its own again for the next; one activation held for the life of the program keeps the
+    // table that is put in here, so it is never replaced while a connection may be reading it.
+    static const bool done = [] {
+        if (!engineIsRelease34() || sqlcipher_openssl_setup(&g_engine) != SQLITE_OK || !g_engine.cipherName ||
+            !g_engine.hmac || !g_engine.cipher || !g_engine.hmacSize)
             return false;
         g_hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-        return g_hmac != nullptr && answersAsKnown();
+        if (!g_hmac || !answersAsKnown())
+            return false;
+        sqlcipher_activate();
+        // The engine frees the table it is given with its own allocator.
+        auto* table = static_cast<EngineCipherTable*>(sqlite3_malloc(int(sizeof(EngineCipherTable))));
+        if (!table)
+            return false;
+        *table = g_engine;
+        table->hmac = pageHmac;
+        table->cipher = pageCipher;
+        sqlcipher_register_provider(table);
+        return true;
     }();
-    if (!usable)
-        return;
-    // The engine drops its table when its last keyed connection closes and makes its own again for the
-    // next: ours is put back before each connection is keyed.
-    const EngineCipherTable* current = sqlcipher_get_provider();
-    if (current && current->hmac == pageHmac && current->cipher == pageCipher) {
-        g_installed.store(true);
-        return;
-    }
-    // The engine frees the table it is given with its own allocator.
-    auto* table = static_cast<EngineCipherTable*>(sqlite3_malloc(int(sizeof(EngineCipherTable))));
-    if (!table)
-        return;
-    *table = g_engine;
-    table->hmac = pageHmac;
-    table->cipher = pageCipher;
-    sqlcipher_register_provider(table);
-    g_installed.store(true);
+    g_installed.store(done);
 }
 
 bool pagecipher::installed()
 {
     return g_installed.load();
+}
+
+void pagecipher::connectionOpened()
+{
+    Registry& r = registry();
+    const std::lock_guard<std::mutex> guard(r.lock);
+    ++r.openConnections;
+}
+
+void pagecipher::connectionClosed()
+{
+    Registry& r = registry();
+    const std::lock_guard<std::mutex> guard(r.lock);
+    if (r.openConnections > 0 && --r.openConnections == 0) {
+        for (ThreadState* s : r.states)
+            s->forgetKeys();
+    }
+}
+
+void pagecipher::failNextSignatureOfPageForTests(unsigned pageNumber)
+{
+    g_failSignatureOfPage.store(pageNumber);
 }

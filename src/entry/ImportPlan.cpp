@@ -91,7 +91,10 @@ Result loadPortfolio(Connection* connection, Portfolio* portfolio, const Dataset
     Result read = Result::success();
     // Where each key sits in the list, in the order of the keys; empty when the names come from the file.
     auto places = std::make_shared<std::vector<std::pair<qint64, int>>>();
-    if (list && list->isOpen() && !list->isFilling() && list->sql() == sql::kDefaultList) {
+    // The list's rows serve only while they are the file's: after another program's change they would
+    // still name domains it deleted, and miss those it added.
+    if (list && list->isOpen() && !list->isFilling() && list->sql() == sql::kDefaultList &&
+        list->matchesFile()) {
         // Every domain is in memory already: no need to read the file again.
         const int aidField = list->fieldIndex(QStringLiteral("aid"));
         const int nameField = list->fieldIndex(QStringLiteral("a1"));

@@ -1,5 +1,7 @@
 #include "Fr_wel.h"
 
+#include "platform/PasswordTries.h"
+
 #include "LockHost.h"
 #include "LockRule.h"
 #include "PasswordEdit.h"
@@ -197,12 +199,19 @@ void TFr_wel::applyLockRule()
 
 void TFr_wel::bsSkinButton1Click()
 {
+    // After wrong tries the next one waits: a try before then is not checked.
+    if (const int wait = passwordtries::secondsToWait(); wait > 0) {
+        MessageBox::information(this, QStringLiteral("密码错误次数过多，请 %1 秒后再试").arg(wait));
+        return;
+    }
     const QString stored = m_data ? m_data->settings()->password() : QString();
     if (m_passEdit->text() != stored) {
+        passwordtries::wrong();
         MessageBox::information(this, QStringLiteral("您输入的密码错误"));
         if (m_host)
             m_host->setNavigationEnabled(false);
     } else {
+        passwordtries::right();
         if (m_host)
             m_host->setNavigationEnabled(true);
         // The headings of the first two columns ("域名", "报价") and the default list.

@@ -1,5 +1,7 @@
 #include "PasswordEdit.h"
 
+#include "db/LockSettings.h"
+
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QValidator>
@@ -33,7 +35,7 @@ PasswordEdit::PasswordEdit(QWidget* parent) : QLineEdit(parent)
 
 bool PasswordEdit::passesKeyFilter(QChar c)
 {
-    return c == QChar(8) || c == QChar(13) || isDigit(c);
+    return LockSettings::passesKeyFilter(c);
 }
 
 void PasswordEdit::keyPressEvent(QKeyEvent* event)

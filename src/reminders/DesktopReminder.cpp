@@ -16,6 +16,8 @@
 #include <QMap>
 #include <QThread>
 
+#include <atomic>
+
 #include <memory>
 
 #include <algorithm>
@@ -101,6 +103,21 @@ DesktopReminder::DesktopReminder(const QString& databasePath, QObject* parent)
 {
 }
 
+namespace {
+std::atomic<int> g_countsUnderWay{0};
+}
+
+int DesktopReminder::countsUnderWay()
+{
+    return g_countsUnderWay.load();
+}
+
+DesktopReminder::~DesktopReminder()
+{
+    if (m_worker)
+        m_worker->wait();
+}
+
 void DesktopReminder::remind()
 {
     const ReminderOptions options = ReminderSettings::load();
@@ -116,11 +133,15 @@ void DesktopReminder::remind()
     const QDate today = Platform::today();
     auto counted = std::make_shared<Expected<QList<reminders::Group>>>(Result::failure(QString()));
     QThread* worker = QThread::create([path = m_databasePath, today, options, counted] {
-        Connection connection;
-        if (Result opened = connection.open(path); !opened.ok())
-            *counted = opened;
-        else
-            *counted = reminders::count(&connection, today, options);
+        ++g_countsUnderWay;
+        {
+            Connection connection;
+            if (Result opened = connection.open(path); !opened.ok())
+                *counted = opened;
+            else
+                *counted = reminders::count(&connection, today, options);
+        }
+        --g_countsUnderWay;
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     connect(worker, &QThread::finished, this, [this, today, counted] {
@@ -132,6 +153,7 @@ void DesktopReminder::remind()
             remind();
         }
     });
+    m_worker = worker;
     worker->start(QThread::LowPriority);
 }
 

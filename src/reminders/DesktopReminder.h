@@ -6,7 +6,10 @@
 #include <QDate>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+class QThread;
 
 class Connection;
 
@@ -42,6 +45,9 @@ class DesktopReminder : public QObject
 public:
     // databasePath: the portfolio's file, read on a connection of the reminder's own.
     explicit DesktopReminder(const QString& databasePath, QObject* parent = nullptr);
+    // Waits for a count under way: its thread never outlives the reminder, nor the window that owns it
+    // and closes the portfolio after it.
+    ~DesktopReminder() override;
 
     // Counts the domains on a worker thread (a large portfolio takes a while to read), then gives today's
     // reminder of the groups not reminded of today (per the user's settings) and tells it by reminded().
@@ -51,6 +57,8 @@ public:
     // --- test seam --- In MessageBox test mode the reminder goes only to the bus at this address (a bus
     // the test starts); without one it is never sent and the status area gets the text.
     static void setTestBus(const QString& address);
+    // --- test seam --- How many counts are running on their threads now, in every reminder.
+    static int countsUnderWay();
 
 signals:
     // A reminder was worked out: its text, empty when there was nothing to tell.
@@ -69,7 +77,8 @@ private:
 
     QString m_databasePath;
     bool m_running = false;
-    bool m_again = false; // asked again while counting
+    QPointer<QThread> m_worker; // the count under way
+    bool m_again = false;       // asked again while counting
     uint m_lastId = 0;
     bool m_lastOnlyExpired = false;
     bool m_listening = false;

@@ -37,6 +37,42 @@ inline Cell textCell(QString text)
     return cell;
 }
 
+// Formulas in text files. Spreadsheet programs take a cell of a .csv file that begins with =, +, -, @, a tab
+// or a carriage return for a formula (=HYPERLINK(…) and the like run when the file is opened). Such a text is
+// written behind an apostrophe, which they take as "this is text"; our own reader takes the apostrophe off
+// again. A text that already begins with apostrophes before such a character gets one more, so that every
+// text comes back exactly as it was written.
+inline char16_t unitOf(char c)
+{
+    return char16_t(static_cast<unsigned char>(c));
+}
+inline char16_t unitOf(QChar c)
+{
+    return c.unicode();
+}
+constexpr bool startsFormula(char16_t c)
+{
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+// Whether the text is written behind an apostrophe (text is a std::string_view of UTF-8 or a QStringView).
+template <typename View> bool needsFormulaGuard(const View& text)
+{
+    qsizetype i = 0;
+    const qsizetype size = qsizetype(text.size());
+    while (i < size && unitOf(text[i]) == u'\'')
+        ++i;
+    return i < size && startsFormula(unitOf(text[i]));
+}
+
+// A cell read from a text file: the apostrophe written before a formula's first character is taken off.
+inline QString withoutFormulaGuard(QString text)
+{
+    if (text.startsWith(u'\'') && needsFormulaGuard(QStringView(text).mid(1)))
+        text.remove(0, 1);
+    return text;
+}
+
 // A date and time as a sheet holds it, without any time zone: kept as UTC so that neither the zone of this
 // computer nor its summer time moves it (a local 02:30 on the night the clocks go forward does not exist and
 // would come back as 03:30), and so that making one never asks the system for its zone.

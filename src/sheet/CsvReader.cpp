@@ -271,9 +271,11 @@ bool parseDate(QStringView text, QDate& day, QTime& time)
 }
 
 // A value that is wholly a date ("2012/10/10", "2013-1-2 8:30") is a date, as a spreadsheet program opening
-// the file takes it; every other value stays the text it is (a price "012" keeps its zero).
+// the file takes it; every other value stays the text it is (a price "012" keeps its zero), less the
+// apostrophe that guards a formula's first character.
 Cell valueCell(QString text)
 {
+    text = withoutFormulaGuard(std::move(text));
     Cell cell;
     const QStringView trimmed = QStringView(text).trimmed();
     if (trimmed.size() >= 8 && trimmed.size() <= 19 && trimmed.at(0).isDigit() && trimmed.at(3).isDigit() &&

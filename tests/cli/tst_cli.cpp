@@ -1,8 +1,10 @@
 #include "TestDb.h"
 #include "db/Sql.h"
+#include "sheet/TableReader.h"
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -80,10 +82,15 @@ private slots:
     void exportByExtension_data();
     void exportByExtension();
     void calendar();
+    void csvFormulasStayText();
+    void tableShowsControlsAsEscapes();
     void importWithDuplicates_data();
     void importWithDuplicates();
     void importWaitsForAnotherWriter();
     void lockedWithPasswordStdin();
+    void passwordAsTheWindowTakesItTyped_data();
+    void passwordAsTheWindowTakesItTyped();
+    void wrongPasswordsSlowTheNextRunDown();
     void lockedAsksOnTheTerminal_data();
     void lockedAsksOnTheTerminal();
     void missingDatabaseIsADataError();
@@ -331,6 +338,88 @@ void TestCli::exportByExtension()
     QCOMPARE(rows.value(1).value(8), QStringLiteral("pw"));
 }
 
+// Texts that spreadsheet programs would run as formulas: gnumeric reads them as the texts they are, and
+// our own reader gives back exactly what was stored, an apostrophe already in front of one included.
+void TestCli::csvFormulasStayText()
+{
+    const QStringList stored = {QStringLiteral("=1+1"),
+                                QStringLiteral("@SUM(1;2)"),
+                                QStringLiteral("=HYPERLINK(\"http://127.0.0.1/\",\"点我\")"),
+                                QStringLiteral("'=2+2"),
+                                QStringLiteral("+3+4"),
+                                QStringLiteral("-5+1"),
+                                QStringLiteral("\t=7"),
+                                QStringLiteral("a=1+1")};
+    m_db->insert({QStringLiteral("formula.com"),
+                  stored[0],
+                  stored[1],
+                  stored[2],
+                  {},
+                  day(20),
+                  stored[3],
+                  stored[4],
+                  stored[5]});
+    m_db->insert({QStringLiteral("tab.com"), stored[6], stored[7], {}, {}, day(21)});
+    const QString path = m_db->folder() + QStringLiteral("/formulas.csv");
+    const Run r = run({QStringLiteral("--export"), path, QStringLiteral("--search"), QStringLiteral(".com")});
+    QCOMPARE(r.exitCode, 0);
+
+    // gnumeric: every one of them a text, none computed.
+    const QString converted = m_db->folder() + QStringLiteral("/by-gnumeric.csv");
+    QProcess ssconvert;
+    ssconvert.start(QStringLiteral("ssconvert"), {path, converted});
+    QVERIFY(ssconvert.waitForFinished(120000));
+    QFile file(converted);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QStringList> rows = readCsv(file.readAll());
+    const int formula = int(column(rows, 1).indexOf(QStringLiteral("formula.com"))) + 1;
+    const int tab = int(column(rows, 1).indexOf(QStringLiteral("tab.com"))) + 1;
+    QVERIFY(formula > 0 && tab > 0);
+    QCOMPARE(rows[formula].mid(2, 3), stored.mid(0, 3));
+    QCOMPARE(rows[formula].mid(7, 3), stored.mid(3, 3));
+
+    // Our reader: exactly what was stored, row by row.
+    const Expected<sheet::Sheet> read = sheet::readTable(path);
+    QVERIFY2(read.ok(), qPrintable(read.result().error()));
+    QStringList formulaRow, tabRow;
+    for (int row = 0; row < read.value().rowCount(); ++row) {
+        QStringList cells;
+        for (int c = 0; c < 10; ++c)
+            cells << read.value().cell(row, c).text;
+        if (cells[1] == QLatin1String("formula.com"))
+            formulaRow = cells;
+        else if (cells[1] == QLatin1String("tab.com"))
+            tabRow = cells;
+    }
+    QCOMPARE(formulaRow.mid(2, 3), stored.mid(0, 3));
+    QCOMPARE(formulaRow.mid(7, 3), stored.mid(3, 3));
+    QCOMPARE(tabRow.mid(2, 2), stored.mid(6, 2));
+}
+
+// Stored text never reaches the terminal as escape sequences: every control character is written as an
+// escape that can be read, and the marks that turn the direction of text are shown too.
+void TestCli::tableShowsControlsAsEscapes()
+{
+    m_db->insert({QStringLiteral("esc.com"),
+                  {},
+                  QStringLiteral("\x1b]0;owned\x07\x1b[2Jreg\u202Eexe"),
+                  {},
+                  {},
+                  day(15),
+                  {},
+                  {},
+                  QStringLiteral("1\r2\n3\t4\x7f")});
+    const Run table = run({QStringLiteral("--list"), QStringLiteral("--search"), QStringLiteral("esc.com")});
+    QCOMPARE(table.exitCode, 0);
+    for (const char c : table.out)
+        QVERIFY2(static_cast<unsigned char>(c) >= 0x20 || c == '\n', table.out.toHex(' ').constData());
+    const QString out = QString::fromUtf8(table.out);
+    QVERIFY(!out.contains(QChar(0x202E)));
+    QVERIFY2(out.contains(QStringLiteral("\\u001b]0;owned\\u0007\\u001b[2Jreg\\u202eexe")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("1\\r2\\n3\\t4\\u007f")), qPrintable(out));
+    QCOMPARE(out.count(QLatin1Char('\n')), 3); // the headings, the row and the count
+}
+
 void TestCli::calendar()
 {
     const QString path = m_db->folder() + QStringLiteral("/到期.ics");
@@ -436,6 +525,60 @@ void TestCli::importWaitsForAnotherWriter()
     QVERIFY(window->domains()->reopen().ok());
     QCOMPARE(window->domains()->count(), 6);
     QCOMPARE(window->domains()->record(0).domain, QStringLiteral("waited.com"));
+}
+
+void TestCli::passwordAsTheWindowTakesItTyped_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<int>("exitCode");
+    // Typed into the window, letters are dropped by the key filter; a paste keeps them.
+    QTest::newRow("letters typed before digits") << QStringLiteral("2026") << QStringLiteral("mi2026") << 0;
+    QTest::newRow("letters between digits") << QStringLiteral("2026") << QStringLiteral("2a0b2c6") << 0;
+    QTest::newRow("as stored, with letters") << QStringLiteral("ab12") << QStringLiteral("ab12") << 0;
+    QTest::newRow("filtered, with letters stored") << QStringLiteral("ab12") << QStringLiteral("12") << 1;
+    QTest::newRow("an eleventh digit is refused")
+        << QStringLiteral("1234567890") << QStringLiteral("12345678901") << 0;
+    QTest::newRow("other digits") << QStringLiteral("2026") << QStringLiteral("mi2027") << 1;
+    QTest::newRow("nothing left") << QStringLiteral("2026") << QStringLiteral("mi") << 1;
+}
+
+void TestCli::passwordAsTheWindowTakesItTyped()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, given);
+    QFETCH(int, exitCode);
+    QCOMPARE(
+        m_db->exec(
+            QStringLiteral("update jz_ub set ub1 = '%1', ub2 = '1', ub4 = '1' where ub3 = '8'").arg(stored)),
+        QString());
+    const Run r =
+        run({QStringLiteral("--list"), QStringLiteral("--password-stdin")}, (given + u'\n').toUtf8());
+    QCOMPARE(r.exitCode, exitCode);
+}
+
+// Wrong passwords given one run after another: after the third, the next run waits before it checks,
+// even with the right password; the right one then clears the count.
+void TestCli::wrongPasswordsSlowTheNextRunDown()
+{
+    QCOMPARE(
+        m_db->exec(QStringLiteral("update jz_ub set ub1 = '97531', ub2 = '1', ub4 = '1' where ub3 = '8'")),
+        QString());
+    const QStringList list = {QStringLiteral("--list"), QStringLiteral("--password-stdin")};
+    for (int i = 0; i < 3; ++i) {
+        const Run wrong = run(list, QByteArray("13579\n"));
+        QCOMPARE(wrong.exitCode, 1);
+        QCOMPARE(wrong.err, QStringLiteral("您输入的密码错误\n"));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const Run waited = run(list, QByteArray("97531\n"));
+    QCOMPARE(waited.exitCode, 0);
+    QVERIFY2(waited.err.contains(QStringLiteral("密码错误次数过多，1 秒后再核对密码")),
+             qPrintable(waited.err));
+    QVERIFY(timer.elapsed() >= 900);
+    const Run again = run(list, QByteArray("13579\n"));
+    QCOMPARE(again.err, QStringLiteral("您输入的密码错误\n")); // the count began again: no wait
 }
 
 void TestCli::lockedWithPasswordStdin()

@@ -86,6 +86,7 @@ private slots:
     void linkedBackupsFolderIsLeftAlone();
     void readOnlyFileSaysItCannotBeWritten();
     void pagesAgreeWithTheEngineShell();
+    void aFailingSignatureIsMadeAgainByTheEngine();
     void opensWithBothQueries();
     void newRowsComeFirstAndKeysGrow();
     void valuesStayTextEndToEnd_data();
@@ -880,6 +881,65 @@ void TestDbLayer::pagesAgreeWithTheEngineShell()
     }
     QVERIFY(damaged.got.size() < 3000);
     QVERIFY2(damaged.got.last().startsWith(u"error"_s), qPrintable(damaged.got.last()));
+}
+
+// A page's signature that fails inside OpenSSL leaves the engine's buffer as it was: the engine does not
+// look at the answer and would compare the signature of the page read before with the stored one. A
+// copy of page 2 laid over page 3 carries exactly that signature, so it would be taken as page 3 (and the
+// second table would show the first table's row). Made again by the engine's own code, the signature
+// is that of page 3's number, and the copied page is refused.
+void TestDbLayer::aFailingSignatureIsMadeAgainByTheEngine()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"pages.db"_s);
+    qint64 pageSize = 0;
+    {
+        Connection c;
+        QCOMPARE(c.create(path, "a key").error(), QString());
+        QVERIFY(pagecipher::installed());
+        QCOMPARE(
+            c.execute(
+                 u"create table first (v text); create table second (v text);"
+                 "insert into first values ('from the first'); insert into second values ('from the second');"_s)
+                .error(),
+            QString());
+        sqlite3_stmt* st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(c.handle(), "PRAGMA page_size", -1, &st, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        pageSize = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        QCOMPARE(shell(path, u"a key"_s, u"select count(*) from sqlite_master where rootpage = 3;"_s),
+                 u"1"_s);
+    }
+    QVERIFY(pageSize >= 512);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.size(), 3 * pageSize);
+        QVERIFY(f.seek(pageSize));
+        const QByteArray second = f.read(pageSize);
+        QVERIFY(f.seek(2 * pageSize));
+        QCOMPARE(f.write(second), pageSize);
+    }
+    Connection c;
+    QCOMPARE(c.open(path, "a key").error(), QString());
+    auto firstValue = [&](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(c.handle(), sql, -1, &st, nullptr) != SQLITE_OK)
+            return u"error "_s + QString::fromUtf8(sqlite3_errmsg(c.handle()));
+        const int rc = sqlite3_step(st);
+        QString got = rc == SQLITE_ROW
+                          ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                          : u"error "_s + QString::number(rc);
+        sqlite3_finalize(st);
+        return got;
+    };
+    QCOMPARE(c.execute(u"begin"_s).error(), QString());
+    QCOMPARE(firstValue("select v from first"), u"from the first"_s); // page 2 read last
+    pagecipher::failNextSignatureOfPageForTests(3);
+    const QString second = firstValue("select v from second");
+    QVERIFY2(second.startsWith(u"error"_s), qPrintable(second));
+    pagecipher::failNextSignatureOfPageForTests(0);
 }
 
 QTEST_GUILESS_MAIN(TestDbLayer)

@@ -1,5 +1,7 @@
 #include "TestDb.h"
+#include "db/Connection.h"
 #include "db/Dataset.h"
+#include "db/DomainList.h"
 #include "db/Sql.h"
 #include "entry/Daoru.h"
 #include "entry/DuplicateKey.h"
@@ -130,6 +132,8 @@ private slots:
     void updateKeepsAChangeMadeSince_data();
     void updateKeepsAChangeMadeSince();
     void knownNamesOfALargeList();
+    void namesDeletedByAnotherProgramAreNotKnown_data();
+    void namesDeletedByAnotherProgramAreNotKnown();
     void knownRowsUnreadableAreNotAddedAgain();
 
     void dialogPreviewThenImport();
@@ -737,6 +741,52 @@ void TestImportMapped::knownNamesOfALargeList()
                 added.append(r.values.domain);
         QCOMPARE(added, QStringList({QStringLiteral("d60001.com"), QStringLiteral("d0.com")}));
     }
+}
+
+void TestImportMapped::namesDeletedByAnotherProgramAreNotKnown_data()
+{
+    QTest::addColumn<bool>("refreshed");
+    QTest::newRow("list shown again (刷 新)") << true;
+    QTest::newRow("list not yet shown again") << false;
+}
+
+// Domains deleted by another program while the window is open: an import no longer takes them for known,
+// whether or not the list was shown again since.
+void TestImportMapped::namesDeletedByAnotherProgramAreNotKnown()
+{
+    QFETCH(bool, refreshed);
+    TestDb db;
+    QVERIFY(db.ok());
+    for (const char* name : {"gone.com", "kept.com", "also-gone.com"})
+        db.insert(row({QString::fromLatin1(name)}));
+    DomainList* domains = db.module()->domains();
+    QCOMPARE(domains->showDefault(2).error(), QString());
+    Dataset* list = db.queryA();
+    QCOMPARE(list->finishFill().error(), QString());
+    QCOMPARE(list->recordCount(), 3);
+
+    Connection other;
+    QCOMPARE(other.open(db.path()).error(), QString());
+    QCOMPARE(other.execute(QStringLiteral("delete from tt_a where a1 like '%gone.com'")).error(), QString());
+    other.close();
+    if (refreshed)
+        QCOMPARE(domains->showDefault(2).error(), QString());
+
+    const sheet::Sheet sheet = sheetOf({{QStringLiteral("Domain")},
+                                        {QStringLiteral("gone.com")},
+                                        {QStringLiteral("kept.com")},
+                                        {QStringLiteral("also-gone.com")}});
+    importplan::Settings settings;
+    settings.fields = headingmap::detect(sheet, headingmap::kReadColumns, kChina).value().fields;
+    importplan::Portfolio portfolio;
+    QVERIFY(importplan::loadPortfolio(db.module()->Conn_service(), &portfolio, list).ok());
+    const importplan::Plan plan = importplan::Plan::build(sheet, settings, portfolio, kChina);
+    QStringList added;
+    for (const importplan::Row& r : plan.rows())
+        if (r.action == importplan::Action::Add)
+            added.append(r.values.domain);
+    QCOMPARE(added, QStringList({QStringLiteral("gone.com"), QStringLiteral("also-gone.com")}));
+    QCOMPARE(plan.counts().skipped, 1);
 }
 
 void TestImportMapped::updateKeepsAChangeMadeSince_data()

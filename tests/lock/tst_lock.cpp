@@ -2,6 +2,7 @@
 #include "db/Sql.h"
 #include "lock/LockHost.h"
 #include "lock/LockRule.h"
+#include "platform/PasswordTries.h"
 #include "platform/Platform.h"
 #include "portfolio/DomainListModel.h"
 
@@ -11,6 +12,8 @@
 #include <QClipboard>
 #include <QLayout>
 #include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -63,8 +66,15 @@ private slots:
         MessageBox::setTestMode(true);
         Platform::setNetworkHook([] { return false; });
         Platform::setBrowserHook([](const QString&) {});
+        // The user's settings (the count of wrong passwords among them) of the test's own.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
     }
-    void init() { MessageBox::clearShown(); }
+    void init()
+    {
+        MessageBox::clearShown();
+        passwordtries::right(); // each test starts without wrong tries behind it
+        passwordtries::setClockForTests({});
+    }
 
     // --- the lock rule ---
     void applyLockRule_data();
@@ -77,6 +87,9 @@ private slots:
     // --- unlock ---
     void unlock_data();
     void unlock();
+    void waitsAfterWrongTries_data();
+    void waitsAfterWrongTries();
+    void wrongTriesSlowTheNextDown();
     void unlockReloadsDefaultList();
     void unlockReloadFails();
 
@@ -109,6 +122,9 @@ private slots:
     void dialogOffThenOnIsFirstTime();
     void dialogEnterPressesShownOk_data();
     void dialogEnterPressesShownOk();
+
+private:
+    QTemporaryDir m_config;
 };
 
 // ApplyLockRule from every starting state: "0" and "1" set it, anything else leaves it.
@@ -227,6 +243,59 @@ void TestLock::unlock_data()
                                     << "12 " << false;
     QTest::newRow("prefix") << "123456"
                             << "12345" << false;
+}
+
+void TestLock::waitsAfterWrongTries_data()
+{
+    QTest::addColumn<int>("wrongTries");
+    QTest::addColumn<int>("seconds");
+    // Three free tries, then 1, 2, 4, 8, 16 seconds, and never more than 30.
+    const QList<std::pair<int, int>> cases = {{0, 0}, {1, 0},  {2, 0},  {3, 1},  {4, 2},    {5, 4},
+                                              {6, 8}, {7, 16}, {8, 30}, {9, 30}, {1000, 30}};
+    for (const auto& [tries, seconds] : cases)
+        QTest::addRow("%d wrong", tries) << tries << seconds;
+}
+
+void TestLock::waitsAfterWrongTries()
+{
+    QFETCH(int, wrongTries);
+    QFETCH(int, seconds);
+    QCOMPARE(passwordtries::waitAfter(wrongTries), seconds);
+}
+
+// After the third wrong password a try is not even checked until its wait is over, the right password
+// included; the count survives a new start of the window, and the right password clears it.
+void TestLock::wrongTriesSlowTheNextDown()
+{
+    QDateTime now = QDateTime(QDate(2026, 12, 13), QTime(10, 0), Qt::UTC);
+    passwordtries::setClockForTests([&now] { return now; });
+    {
+        LockWindow w;
+        QVERIFY(w.setSettings(QStringLiteral("2468"), QStringLiteral("1"), QStringLiteral("1")));
+        QVERIFY(w.start());
+        for (int i = 0; i < 3; ++i) {
+            w.unlockWith(QStringLiteral("1111"));
+            QCOMPARE(MessageBox::takeShown().value(0).text, QStringLiteral("您输入的密码错误"));
+        }
+        w.unlockWith(QStringLiteral("2468"));
+        QCOMPARE(MessageBox::takeShown().value(0).text, QStringLiteral("密码错误次数过多，请 1 秒后再试"));
+        QVERIFY(w.locked());
+    }
+    now = now.addSecs(1);
+    LockWindow w;
+    QVERIFY(w.setSettings(QStringLiteral("2468"), QStringLiteral("1"), QStringLiteral("1")));
+    QVERIFY(w.start());
+    w.unlockWith(QStringLiteral("1111")); // the fourth wrong one: two seconds now
+    QCOMPARE(MessageBox::takeShown().value(0).text, QStringLiteral("您输入的密码错误"));
+    now = now.addMSecs(1500);
+    w.unlockWith(QStringLiteral("2468"));
+    QCOMPARE(MessageBox::takeShown().value(0).text, QStringLiteral("密码错误次数过多，请 1 秒后再试"));
+    now = now.addMSecs(500);
+    w.unlockWith(QStringLiteral("2468"));
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    QVERIFY(w.portfolioShown());
+    QCOMPARE(passwordtries::secondsToWait(), 0);
+    QCOMPARE(passwordtries::wrong(), 0); // counted from the start again
 }
 
 void TestLock::unlock()

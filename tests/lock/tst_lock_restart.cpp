@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -69,8 +70,12 @@ private slots:
     {
         MessageBox::setTestMode(true);
         Platform::setNetworkHook([] { return false; });
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
     }
     void acrossRestarts();
+
+private:
+    QTemporaryDir m_config; // the user's settings, of the test's own
 };
 
 void TestLockRestart::acrossRestarts()

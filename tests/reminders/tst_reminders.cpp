@@ -74,6 +74,7 @@ private slots:
     void actionOpensTheList();
     void noServiceFallsBackToStatusText();
     void turnedOff();
+    void aCountUnderWayIsWaitedFor();
     void nothingWhileLocked();
     void dialogKeepsSettings_data();
     void dialogKeepsSettings();
@@ -311,6 +312,25 @@ void TestReminders::noServiceFallsBackToStatusText()
     DesktopReminder::setTestBus({});
     QVERIFY(!remindNow(reminder).isEmpty());
     QCOMPARE(notShown.size(), 2);
+}
+
+// The count of a large portfolio is still running when the window closes: its thread is waited for, so it
+// never reads the file while the program takes the portfolio down.
+void TestReminders::aCountUnderWayIsWaitedFor()
+{
+    TestDb db;
+    QVERIFY(db.ok());
+    QCOMPARE(db.exec(QStringLiteral(
+                 "with recursive n(i) as (select 1 union all select i + 1 from n where i < 400000) "
+                 "insert into tt_a (a1, a6) select 'n' || i || '.com', '2027-01-02' from n")),
+             QString());
+    auto* reminder = new DesktopReminder(db.path());
+    QSignalSpy given(reminder, &DesktopReminder::reminded);
+    reminder->remind();
+    QTRY_VERIFY(DesktopReminder::countsUnderWay() == 1 || !given.isEmpty());
+    QVERIFY2(given.isEmpty(), "the count ended before it could be watched: make the portfolio larger");
+    delete reminder;
+    QCOMPARE(DesktopReminder::countsUnderWay(), 0);
 }
 
 void TestReminders::turnedOff()
