@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 using namespace Qt::StringLiterals;
 
 using localservers::ace;
@@ -40,6 +42,28 @@ QList<QStringList> reviewRows(const RegistryReview& review)
                                                                                            : QString()};
     return rows;
 }
+
+// The statements the engine begins to run on a connection while it is watched.
+class StatementWatch
+{
+public:
+    explicit StatementWatch(Connection* connection) : m_db(connection->handle())
+    {
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementWatch::traced, this);
+    }
+    ~StatementWatch() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    QStringList statements;
+
+private:
+    static int traced(unsigned type, void* context, void*, void* text)
+    {
+        if (type == SQLITE_TRACE_STMT)
+            static_cast<StatementWatch*>(context)->statements
+                << QString::fromUtf8(static_cast<const char*>(text));
+        return 0;
+    }
+    sqlite3* m_db;
+};
 } // namespace
 
 // The whole of 从注册局更新 on the portfolio panel: a .com name over RDAP, .cn and .中国 names over
@@ -57,6 +81,8 @@ private slots:
     void unknownSuffixChangesNothing();
     void cancelDuringLookup();
     void reviewDialogTicks();
+    void allDomainsFromTheList_data();
+    void allDomainsFromTheList();
     void progressText();
 
 private:
@@ -306,6 +332,42 @@ void TestRegistryUpdate::reviewDialogTicks()
     QCOMPARE(review.ticked().size(), 1);
     QCOMPARE(review.ticked()[0].domain, u"b.com"_s);
     QCOMPARE(review.applyButton()->text(), u"应用所选"_s);
+}
+
+void TestRegistryUpdate::allDomainsFromTheList_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("rows still coming in") << u"filling"_s;
+    QTest::newRow("a search in force") << u"search"_s;
+}
+
+void TestRegistryUpdate::allDomainsFromTheList()
+{
+    QFETCH(QString, shown);
+    DomainList* list = m_db->module()->domains();
+    if (shown == u"filling"_s) {
+        QVERIFY(m_db->queryA()->openInSteps(1, 1).ok()); // one row now, the rest later
+        QVERIFY(list->isFilling());
+    } else {
+        QVERIFY(list->search(u"vacant"_s).ok());
+        QCOMPARE(list->count(), 1);
+    }
+    QSet<QString> reviewed;
+    registryupdate::setReviewHook([&](RegistryReview& review) {
+        for (const QStringList& row : reviewRows(review))
+            reviewed << row[0];
+        for (int i = 0; i < review.notices()->count(); ++i)
+            reviewed << review.notices()->item(i)->text().section(u"　"_s, 0, 0);
+        return false;
+    });
+    StatementWatch watch(m_db->module()->Conn_service());
+    m_panel->updateFromRegistries(2); // 全部域名
+    // Every domain of the file was asked for and reviewed: the list's rows, read to the end, without a
+    // second reading of the table.
+    QCOMPARE(reviewed, (QSet<QString>{u"example-portfolio.com"_s, u"lanshu-example.cn"_s, u"岚枢.中国"_s,
+                                      u"vacant.cn"_s}));
+    for (const QString& statement : std::as_const(watch.statements))
+        QVERIFY2(!statement.contains(u"from tt_a"_s, Qt::CaseInsensitive), qPrintable(statement));
 }
 
 void TestRegistryUpdate::progressText()
