@@ -1,5 +1,6 @@
 #include "LocalServers.h"
 #include "registry/AnswerLog.h"
+#include "registry/BootstrapUpdate.h"
 #include "registry/Directory.h"
 #include "registry/LookupJob.h"
 #include "registry/Parsers.h"
@@ -48,6 +49,7 @@ private slots:
     void greedyServerSkipped_data();
     void greedyServerSkipped();
     void redirectsToLocalRefused();
+    void bootstrapRedirectToLocalRefused();
     void publicAddresses_data();
     void publicAddresses();
     void answerLogCapped();
@@ -279,6 +281,39 @@ void TestRegistryHostile::redirectsToLocalRefused()
         QVERIFY2(a.reason.contains(u"本机或内部网络"_s), qPrintable(a.domain + u" "_s + a.reason));
     }
     QVERIFY(inside.paths().isEmpty());
+}
+
+void TestRegistryHostile::bootstrapRedirectToLocalRefused()
+{
+    using R = localservers::Http::Reply;
+    localservers::Http iana;
+    localservers::Http inside(u"127.0.0.2"_s);
+    iana.serve("/rdap/dns.json", {R{302, {}, {{"Location", inside.base().toLatin1() + "dns.json"}}, false}});
+    inside.serve(
+        "/dns.json",
+        {R{200,
+           R"({"publication":"2099-01-01T00:00:00Z","services":[[["zz"],["https://rdap.zz.example/"]]]})",
+           {},
+           false}});
+    QTemporaryDir folder;
+    auto fetch = [&](bool allowLocal) {
+        LookupOptions options;
+        options.allowPlainHttp = true; // the first server is a local one
+        options.allowLocalRedirects = allowLocal;
+        BootstrapUpdate update(QUrl(iana.base() + u"rdap/dns.json"_s), folder.path(), options);
+        QSignalSpy finished(&update, &BootstrapUpdate::finished);
+        update.start();
+        [&] { QTRY_COMPARE(finished.size(), 1); }();
+        return update.error();
+    };
+    // Refused outside tests: nothing asked of the address it was sent to, nothing stored.
+    const QString refused = fetch(false);
+    QVERIFY2(refused.contains(u"本机或内部网络"_s), qPrintable(refused));
+    QVERIFY(inside.paths().isEmpty());
+    QVERIFY(!QFile::exists(QDir(folder.path()).filePath(Directory::kBootstrapFile)));
+    // The tests' allowance follows it.
+    QCOMPARE(fetch(true), QString());
+    QCOMPARE(inside.paths().size(), 1);
 }
 
 void TestRegistryHostile::publicAddresses_data()
