@@ -81,6 +81,7 @@ private slots:
     void unknownSuffixChangesNothing();
     void cancelDuringLookup();
     void reviewDialogTicks();
+    void hostileRegistrarNotStored();
     void allDomainsFromTheList_data();
     void allDomainsFromTheList();
     void progressText();
@@ -332,6 +333,34 @@ void TestRegistryUpdate::reviewDialogTicks()
     QCOMPARE(review.ticked().size(), 1);
     QCOMPARE(review.ticked()[0].domain, u"b.com"_s);
     QCOMPARE(review.applyButton()->text(), u"应用所选"_s);
+}
+
+void TestRegistryUpdate::hostileRegistrarNotStored()
+{
+    // A registrar of half a megabyte with a screen-clearing escape, for a domain whose registrar is empty.
+    m_whois->serve("lanshu-example.cn",
+                   {"Domain Name: lanshu-example.cn\r\nSponsoring Registrar: Evil\x1b[2J" +
+                    QByteArray(1 << 19, 'y') + "\r\nExpiration Time: 2027-03-17 12:48:36\r\n"});
+    QList<QStringList> seen;
+    QStringList notes;
+    registryupdate::setReviewHook([&](RegistryReview& review) {
+        seen = reviewRows(review);
+        const QAbstractItemModel* m = review.table()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            notes << m->index(r, RegistryReview::Note).data().toString();
+        return true; // 应用所选, as ticked by default
+    });
+    m_panel->updateFromRegistries(2);
+    const QString cleaned = u"Evil[2J"_s + QString(193, u'y');
+    const qsizetype at =
+        seen.indexOf(QStringList{u"lanshu-example.cn"_s, u"注册商"_s, u"（空）"_s, cleaned, QString()});
+    QVERIFY2(at >= 0, qPrintable(QString::number(seen.size())));
+    QVERIFY(notes[at].contains(u"已清理"_s));
+    QVERIFY(seen.contains(
+        QStringList{u"lanshu-example.cn"_s, u"过期日期"_s, u"（空）"_s, u"2027-03-17"_s, u"✓"_s}));
+    // Written: the date, not the registrar.
+    QCOMPARE(m_db->row(m_aids[1])[6], u"2027-03-17"_s);
+    QCOMPARE(m_db->row(m_aids[1])[3], QString());
 }
 
 void TestRegistryUpdate::allDomainsFromTheList_data()
