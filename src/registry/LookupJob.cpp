@@ -344,7 +344,7 @@ QString LookupWorker::skippedReason() const
     const int ms = m_options.longestWaitMs;
     const QString limit = ms % 60000 == 0 ? QStringLiteral("%1 分钟").arg(ms / 60000)
                                           : QStringLiteral("%1 秒").arg(ms / 1000.0);
-    return QStringLiteral("没有答复：注册局服务器要求暂停共超过 %1，本次不再向它查询").arg(limit);
+    return QStringLiteral("没有答复（注册局服务器要求暂停共超过 %1，本次不再向它查询）").arg(limit);
 }
 
 void LookupWorker::startWhois(const QString& key, int index)
