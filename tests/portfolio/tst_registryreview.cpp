@@ -11,15 +11,18 @@
 #include <atomic>
 #include <thread>
 
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
 namespace {
 using enum RegistryReview::Column;
 
+#ifndef Q_OS_WIN
 // Whether anything opens a FIFO for reading while `during` runs: a watcher thread tries to open it for
 // writing, which succeeds only while a reader has it open, and closes it at once (so that the reader,
 // which would otherwise wait for ever, reads an end of file).
@@ -43,6 +46,7 @@ bool fifoOpenedDuring(const QString& fifo, const std::function<void()>& during)
     watcher.join();
     return opened;
 }
+#endif
 } // namespace
 
 // The review of the registries' answers shows what they sent as text, and a value that had to be cleaned
@@ -57,6 +61,9 @@ private slots:
 
 void TestRegistryReview::tooltipsArePlainText()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a FIFO is needed to see whether a picture is opened");
+#else
     QTemporaryDir dir;
     const QString fifo = dir.filePath(u"fifo"_s);
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -88,6 +95,7 @@ void TestRegistryReview::tooltipsArePlainText()
         QCOMPARE(shown.toPlainText(), markup);
         QToolTip::hideText();
     }
+#endif
 }
 
 void TestRegistryReview::cleanedValueShownAndUnticked()
