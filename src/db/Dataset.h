@@ -237,6 +237,8 @@ public:
     bool restoreRows(const class RowPack& rows, bool matched);
     // Whether the rows held are those `text` gives, read from the file with nothing changed since.
     bool holdsRowsOf(const QString& text) const { return m_reader.holdsRowsOf(text); }
+    // Whether a stored row was deleted from the file since it was stored.
+    bool storedRowDeleted(uint32_t stored) const { return m_rows.isDeleted(stored); }
     // The stored rows not deleted since.
     int liveStoredRows() const { return int(m_rows.rowCount() - m_rows.deletedCount()); }
     // Whether the rows held are those of the file as it is now.

@@ -157,6 +157,50 @@ Result DomainList::readAll()
     return m_query->finishFill();
 }
 
+Expected<QList<DomainRecord>> DomainList::everyDomain()
+{
+    if (Result filled = m_query->finishFill(); !filled.ok())
+        return filled;
+    QList<DomainRecord> records;
+    if (!m_query->isOpen() || !m_query->holdsRowsOf(sql::kDefaultList)) {
+        // The rows held are not all of the file (an expiry list) or no longer as it is.
+        Dataset all(m_query->connection());
+        all.setSql(sql::kDefaultList);
+        if (Result read = all.open(); !read.ok())
+            return read;
+        records.reserve(all.recordCount());
+        for (int row = 0; row < all.recordCount(); ++row)
+            records.append(DomainRecord::fromDataset(all, row));
+        return records;
+    }
+    // Every stored row not deleted since, newest first (a domain added since was stored after the rest).
+    const int aidField = m_query->fieldIndex(QStringLiteral("aid"));
+    std::vector<std::pair<qint64, uint32_t>> live;
+    live.reserve(size_t(m_query->storedRowCount()));
+    for (uint32_t stored = 0; stored < uint32_t(m_query->storedRowCount()); ++stored) {
+        if (m_query->storedRowDeleted(stored))
+            continue;
+        const std::string_view aid = m_query->storedValue(stored, aidField);
+        live.emplace_back(QByteArrayView(aid.data(), qsizetype(aid.size())).toLongLong(), stored);
+    }
+    std::sort(live.begin(), live.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const QStringList& names = DomainRecord::fieldNames();
+    std::vector<int> fields;
+    for (const QString& name : names)
+        fields.push_back(m_query->fieldIndex(name));
+    records.reserve(qsizetype(live.size()));
+    QStringList texts;
+    for (const auto& [aid, stored] : live) {
+        texts.clear();
+        for (const int field : fields) {
+            const std::string_view value = m_query->storedValue(stored, field);
+            texts.append(QString::fromUtf8(value.data(), qsizetype(value.size())));
+        }
+        records.append(DomainRecord::fromRow(texts));
+    }
+    return records;
+}
+
 bool DomainList::isOpen() const
 {
     return m_query->isOpen();

@@ -114,6 +114,11 @@ public:
     // whatever counts, writes or changes every row. On an error the list is left empty.
     Result readAll();
 
+    // Every domain of the file, newest first, whatever the list shows (a search, an expiry list, the
+    // filters, a sort): the rows held when they are the default list's as the file has them now (a search
+    // narrows those in memory), else read from the file. Reads the rest of the rows still coming in first.
+    Expected<QList<DomainRecord>> everyDomain();
+
     bool isOpen() const;
     int count() const;
     bool isEmpty() const { return count() == 0; }

@@ -1,5 +1,7 @@
 #include "RegistryReview.h"
 
+#include "platform/PlainText.h"
+
 #include <QAbstractTableModel>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -13,16 +15,7 @@
 namespace {
 const QColor kAlarm(178, 34, 34);  // what needs attention
 const QColor kCaution(176, 96, 0); // an earlier date, a text that is no date
-enum Column
-{
-    Tick,
-    Domain,
-    FieldColumn,
-    Stored,
-    Registry,
-    Note,
-    ColumnCount
-};
+using enum RegistryReview::Column;
 } // namespace
 
 // The differences with their ticks, drawn only where they are seen, so that a long review opens at once.
@@ -67,20 +60,12 @@ public:
                        ? QVariant(m_ticked[size_t(index.row())] ? Qt::Checked : Qt::Unchecked)
                        : QVariant();
         case Qt::DisplayRole:
-        case Qt::ToolTipRole:
-            switch (index.column()) {
-            case Domain:
-                return d.domain;
-            case FieldColumn:
-                return registry::fieldTitle(d.field);
-            case Stored:
-                return d.stored.isEmpty() ? QStringLiteral("（空）") : d.stored;
-            case Registry:
-                return d.registry;
-            case Note:
-                return d.note;
-            }
-            return {};
+            return text(d, index.column());
+        case Qt::ToolTipRole: {
+            // What the registry sent is data: the tooltip shows it as text, never as markup.
+            const QString shown = text(d, index.column());
+            return shown.isEmpty() ? QVariant() : QVariant(plaintext::toolTip(shown));
+        }
         case Qt::AccessibleTextRole:
             return index.column() == Tick ? QStringLiteral("写入") : QVariant();
         case Qt::ForegroundRole:
@@ -119,6 +104,23 @@ public:
     }
 
 private:
+    static QString text(const registry::Difference& d, int column)
+    {
+        switch (column) {
+        case Domain:
+            return d.domain;
+        case FieldColumn:
+            return registry::fieldTitle(d.field);
+        case Stored:
+            return d.stored.isEmpty() ? QStringLiteral("（空）") : d.stored;
+        case Registry:
+            return d.registry;
+        case Note:
+            return d.note;
+        }
+        return {};
+    }
+
     QList<registry::Difference> m_differences;
     std::vector<bool> m_ticked;
 };

@@ -20,6 +20,19 @@ class RegistryReview : public QDialog
 {
     Q_OBJECT
 public:
+    // The columns of table(): the tick (写入), the domain, the field, the stored value, the registry's, the
+    // note.
+    enum Column
+    {
+        Tick,
+        Domain,
+        FieldColumn,
+        Stored,
+        Registry,
+        Note,
+        ColumnCount
+    };
+
     explicit RegistryReview(const registry::Comparison& comparison, QWidget* parent = nullptr);
 
     // The differences the user left ticked, in the order shown.

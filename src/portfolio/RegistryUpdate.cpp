@@ -3,7 +3,6 @@
 #include "RegistryReview.h"
 #include "db/Connection.h"
 #include "db/DataModule.h"
-#include "db/Sql.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/LongWork.h"
@@ -69,13 +68,7 @@ Expected<QList<DomainRecord>> recordsOf(TDataModule2* data, Scope scope)
             records.append(list->record(row));
         return records;
     }
-    Dataset all(data->Conn_service());
-    all.setSql(sql::kDefaultList); // every domain of the file, whatever search the list holds
-    if (Result read = all.open(); !read.ok())
-        return read;
-    for (int row = 0; row < all.recordCount(); ++row)
-        records.append(DomainRecord::fromDataset(all, row));
-    return records;
+    return list->everyDomain(); // every domain of the file, whatever search the list holds
 }
 
 // The shipped addresses, with the RDAP bootstrap file fetched again when the copy beside the database is

@@ -21,9 +21,11 @@ struct Parsed
     QDate registered;
     QDate expires;
     QString registrar;
-    QStringList statuses; // the registry's status words as it gives them
+    QStringList statuses; // the registry's status words as it gives them (cleaned, see cleanText)
     QString reason;       // for SlowDown and Unreadable, in Chinese
     int retryAfterSeconds = -1;
+    bool registrarCleaned = false; // the registrar held characters that were taken out, or was cut
+    bool statusesCleaned = false;  // a status word was cleaned, or there were more than are kept
 };
 
 // The outcome of the look-up of one domain of the portfolio.
@@ -45,7 +47,9 @@ struct Answer
     QStringList statuses;
     QString source; // "RDAP <address>" or "WHOIS <server>"
     QString reason;
-    QDateTime time; // when the answer came
+    QDateTime time;                // when the answer came
+    bool registrarCleaned = false; // as Parsed says
+    bool statusesCleaned = false;
 };
 
 } // namespace registry

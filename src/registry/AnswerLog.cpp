@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
+
 const QString AnswerLog::kFileName = QStringLiteral("registry-answers.json");
 
 namespace {
@@ -17,7 +19,8 @@ QString keyOf(const QString& domain)
 }
 } // namespace
 
-AnswerLog::AnswerLog(const QString& folder) : m_path(QDir(folder).filePath(kFileName))
+AnswerLog::AnswerLog(const QString& folder, qint64 maxBytes)
+    : m_path(QDir(folder).filePath(kFileName)), m_maxBytes(maxBytes)
 {
     refresh();
 }
@@ -31,8 +34,8 @@ void AnswerLog::refresh()
     m_read = modified;
     m_entries.clear();
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
+    if (info.size() > m_maxBytes || !file.open(QIODevice::ReadOnly))
+        return; // not this program's file, or damaged: the next answers replace it
     const QJsonObject all = QJsonDocument::fromJson(file.readAll()).object();
     for (auto it = all.begin(); it != all.end(); ++it) {
         const QJsonObject o = it.value().toObject();
@@ -66,14 +69,28 @@ QString AnswerLog::record(const QList<registry::Answer>& answers)
         e.statuses = a.statuses;
         m_entries.insert(keyOf(a.domain), e);
     }
-    QJsonObject all;
-    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
-        QJsonObject o;
-        o.insert(QLatin1String("time"), it->time.toString(Qt::ISODate));
-        o.insert(QLatin1String("source"), it->source);
-        o.insert(QLatin1String("outcome"), it->outcome);
-        o.insert(QLatin1String("statuses"), QJsonArray::fromStringList(it->statuses));
-        all.insert(it.key(), o);
+    // Within the greatest size: the oldest entries are left out, a quarter at a time, until it fits.
+    QByteArray json;
+    for (;;) {
+        QJsonObject all;
+        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+            QJsonObject o;
+            o.insert(QLatin1String("time"), it->time.toString(Qt::ISODate));
+            o.insert(QLatin1String("source"), it->source);
+            o.insert(QLatin1String("outcome"), it->outcome);
+            o.insert(QLatin1String("statuses"), QJsonArray::fromStringList(it->statuses));
+            all.insert(it.key(), o);
+        }
+        json = QJsonDocument(all).toJson(QJsonDocument::Indented);
+        if (json.size() <= m_maxBytes || m_entries.isEmpty())
+            break;
+        QList<std::pair<QDateTime, QString>> byAge;
+        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+            byAge.append({it->time, it.key()});
+        std::sort(byAge.begin(), byAge.end());
+        const qsizetype drop = std::max<qsizetype>(1, byAge.size() / 4);
+        for (qsizetype i = 0; i < drop; ++i)
+            m_entries.remove(byAge[i].second);
     }
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -81,7 +98,7 @@ QString AnswerLog::record(const QList<registry::Answer>& answers)
             .arg(QDir::toNativeSeparators(m_path), file.errorString());
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(all).toJson(QJsonDocument::Indented));
+    file.write(json);
     if (!file.commit())
         return QStringLiteral("无法保存注册局信息到“%1”：%2")
             .arg(QDir::toNativeSeparators(m_path), file.errorString());

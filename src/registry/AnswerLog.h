@@ -14,6 +14,9 @@ class AnswerLog
 {
 public:
     static const QString kFileName; // registry-answers.json
+    // The file's greatest size: a larger file is not read, and the oldest entries are left out of the
+    // file written so that it stays within it.
+    static constexpr qint64 kMaxBytes = 16 << 20;
 
     struct Entry
     {
@@ -23,8 +26,8 @@ public:
         QStringList statuses;
     };
 
-    // The log in the given folder, the database file's.
-    explicit AnswerLog(const QString& folder);
+    // The log in the given folder, the database file's, at most maxBytes large.
+    explicit AnswerLog(const QString& folder, qint64 maxBytes = kMaxBytes);
 
     // Reads the file again when it changed since the last reading.
     void refresh();
@@ -39,6 +42,7 @@ public:
 
 private:
     QString m_path;
+    qint64 m_maxBytes;
     QDateTime m_read; // the file's time when it was read
     QHash<QString, Entry> m_entries;
 };

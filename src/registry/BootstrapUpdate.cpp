@@ -32,7 +32,9 @@ void BootstrapUpdate::start()
         return;
     }
     QNetworkRequest request(m_address);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Each redirect is looked at: only to a public https host (a plain http one too in tests).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(m_options.maxRedirects);
     request.setTransferTimeout(m_options.timeoutMs);
     m_reply = m_network->get(request);
@@ -41,6 +43,16 @@ void BootstrapUpdate::start()
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, [this] { done(QStringLiteral("没有及时答复")); });
     timer->start(m_options.timeoutMs);
+    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
+        const bool secure = target.scheme() == QLatin1String("https") ||
+                            (m_options.allowPlainHttp && target.scheme() == QLatin1String("http"));
+        if (!secure)
+            done(QStringLiteral("注册局地址表转向了不是 https 的地址，没有跟随"));
+        else if (!m_options.allowLocalRedirects && !mayBePublicHost(target.host()))
+            done(QStringLiteral("注册局地址表转向了本机或内部网络的地址（%1），没有跟随").arg(target.host()));
+        else
+            emit reply->redirectAllowed();
+    });
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (received > m_options.maxBytes || total > m_options.maxBytes)
             done(QStringLiteral("答复过大"));

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -14,6 +15,49 @@
 #include <memory>
 
 namespace registry {
+
+bool isPublicAddress(const QHostAddress& address)
+{
+    if (address.isNull())
+        return false;
+    bool v4 = address.protocol() == QAbstractSocket::IPv4Protocol;
+    const quint32 ip = address.toIPv4Address(v4 ? nullptr : &v4); // also an IPv4-mapped IPv6 address
+    if (v4) {
+        const auto in = [ip](quint32 network, int bits) {
+            return (ip >> (32 - bits)) == (network >> (32 - bits));
+        };
+        return !(in(0x00000000, 8)      // this network
+                 || in(0x0A000000, 8)   // 10/8, private
+                 || in(0x64400000, 10)  // 100.64/10, shared (carrier NAT)
+                 || in(0x7F000000, 8)   // loopback
+                 || in(0xA9FE0000, 16)  // 169.254/16, link-local
+                 || in(0xAC100000, 12)  // 172.16/12, private
+                 || in(0xC0000000, 24)  // 192.0.0/24, protocol assignments
+                 || in(0xC0A80000, 16)  // 192.168/16, private
+                 || in(0xC6120000, 15)  // 198.18/15, benchmarking
+                 || in(0xE0000000, 4)   // multicast
+                 || in(0xF0000000, 4)); // reserved, broadcast
+    }
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return false;
+    if (address.isLoopback() || address.isLinkLocal() || address.isSiteLocal() ||
+        address.isUniqueLocalUnicast() || address.isMulticast())
+        return false;
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    bool leadingZeros = true; // ::, ::1 and the old IPv4-compatible ::a.b.c.d
+    for (int i = 0; i < 12; ++i)
+        leadingZeros = leadingZeros && bytes[i] == 0;
+    return !leadingZeros;
+}
+
+bool mayBePublicHost(const QString& host)
+{
+    const QString name = host.toLower();
+    if (QHostAddress address; address.setAddress(name))
+        return isPublicAddress(address);
+    return name.contains(QLatin1Char('.')) && name != QLatin1String("localhost.") &&
+           !name.endsWith(QLatin1String(".localhost")) && !name.endsWith(QLatin1String(".localhost."));
+}
 
 // The work itself, living in the job's thread with its network objects.
 class LookupWorker : public QObject
@@ -62,6 +106,8 @@ private:
         bool busy = false;
         qint64 nextAt = 0; // on m_clock, in ms
         int backoffMs = 0;
+        qint64 askedMs = 0;   // the pauses it asked for in this run, in all
+        bool skipped = false; // asked for more than longestWaitMs in all: asked no more in this run
         QTimer* timer = nullptr;
     };
 
@@ -77,6 +123,9 @@ private:
                (m_options.allowPlainHttp && url.scheme() == QLatin1String("http"));
     }
     void enqueue(const QString& key, int index, bool front = false);
+    // Follows a redirect of `index` to target, once the target is known to be a public host.
+    void redirect(int index, const QUrl& target);
+    QString skippedReason() const;
     void schedule(const QString& key);
     void startRdap(const QString& key, int index);
     void startWhois(const QString& key, int index);
@@ -130,6 +179,10 @@ void LookupWorker::run()
 void LookupWorker::enqueue(const QString& key, int index, bool front)
 {
     Host& host = m_hosts[key];
+    if (host.skipped) {
+        fail(index, skippedReason());
+        return;
+    }
     if (!host.timer) {
         host.timer = new QTimer(this);
         host.timer->setSingleShot(true);
@@ -225,10 +278,8 @@ void LookupWorker::startRdap(const QString& key, int index)
                 fail(index, QStringLiteral("注册局转向了不是 https 的地址，没有跟随"));
             else if (++w.hops > m_options.maxRedirects)
                 fail(index, QStringLiteral("注册局转向超过 %1 次").arg(m_options.maxRedirects));
-            else {
-                w.url = target;
-                enqueue(hostKeyOf(target), index, true);
-            }
+            else
+                redirect(index, target);
             return;
         }
         if (status == 404) {
@@ -250,6 +301,50 @@ void LookupWorker::startRdap(const QString& key, int index)
         else
             conclude(index, parseRdap(body));
     });
+}
+
+void LookupWorker::redirect(int index, const QUrl& target)
+{
+    const QString refused =
+        QStringLiteral("注册局转向了本机或内部网络的地址（%1），没有跟随").arg(target.host());
+    auto follow = [this, index, target] {
+        m_work[index].url = target;
+        enqueue(hostKeyOf(target), index, true);
+    };
+    if (m_options.allowLocalRedirects) {
+        follow();
+        return;
+    }
+    if (!mayBePublicHost(target.host())) {
+        fail(index, refused);
+        return;
+    }
+    if (QHostAddress literal; literal.setAddress(target.host())) {
+        follow();
+        return;
+    }
+    // A name: every address it has must be a public one.
+    QHostInfo::lookupHost(target.host(), this, [this, index, refused, follow](const QHostInfo& info) {
+        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+            fail(index, QStringLiteral("注册局转向的地址无法解析：%1").arg(info.errorString()));
+            return;
+        }
+        for (const QHostAddress& address : info.addresses()) {
+            if (!isPublicAddress(address)) {
+                fail(index, refused);
+                return;
+            }
+        }
+        follow();
+    });
+}
+
+QString LookupWorker::skippedReason() const
+{
+    const int ms = m_options.longestWaitMs;
+    const QString limit = ms % 60000 == 0 ? QStringLiteral("%1 分钟").arg(ms / 60000)
+                                          : QStringLiteral("%1 秒").arg(ms / 1000.0);
+    return QStringLiteral("没有答复（注册局服务器要求暂停共超过 %1，本次不再向它查询）").arg(limit);
 }
 
 void LookupWorker::startWhois(const QString& key, int index)
@@ -305,13 +400,25 @@ void LookupWorker::conclude(int index, const Parsed& parsed)
     Work& w = m_work[index];
     switch (parsed.kind) {
     case Parsed::Kind::SlowDown: {
-        // Back off: as long as the server says, else twice as long as the last time; then retry.
+        // Back off: as long as the server says, else twice as long as the last time; then retry. A server
+        // that asks for more than longestWaitMs in all is asked no more in this run.
         const QString key = w.route.kind == Route::Kind::Rdap ? hostKeyOf(w.url) : w.route.hostKey;
         Host& host = m_hosts[key];
-        host.backoffMs = parsed.retryAfterSeconds >= 0
-                             ? parsed.retryAfterSeconds * 1000
-                             : std::max(2 * m_options.intervalMs, 2 * host.backoffMs);
-        host.backoffMs = std::min(host.backoffMs, m_options.longestWaitMs);
+        const qint64 asked =
+            parsed.retryAfterSeconds >= 0
+                ? qint64(parsed.retryAfterSeconds) * 1000 // at most a day: no overflow
+                : std::max<qint64>(2 * qint64(m_options.intervalMs), 2 * qint64(host.backoffMs));
+        host.askedMs += asked;
+        if (host.askedMs > m_options.longestWaitMs) {
+            host.skipped = true;
+            const QList<int> waiting = std::exchange(host.queue, {});
+            release(key);
+            fail(index, skippedReason());
+            for (const int other : waiting)
+                fail(other, skippedReason());
+            return;
+        }
+        host.backoffMs = int(std::min<qint64>(asked, m_options.longestWaitMs));
         if (++w.attempts >= m_options.attempts) {
             release(key, host.backoffMs);
             fail(index, parsed.reason + QStringLiteral("，重试 %1 次后仍未查到").arg(m_options.attempts - 1));
@@ -337,6 +444,8 @@ void LookupWorker::conclude(int index, const Parsed& parsed)
         answer.expires = parsed.expires;
         answer.registrar = parsed.registrar;
         answer.statuses = parsed.statuses;
+        answer.registrarCleaned = parsed.registrarCleaned;
+        answer.statusesCleaned = parsed.statusesCleaned;
         emitAnswer(answer);
         return;
     }

@@ -3,6 +3,7 @@
 #include "Answer.h"
 #include "Directory.h"
 
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -19,10 +20,19 @@ struct LookupOptions
     int timeoutMs = 20000;     // for the whole of one answer
     qint64 maxBytes = 1 << 20; // of one answer
     int maxRedirects = 3;
-    int attempts = 4;            // per domain, counting the retries after a server asked to slow down
-    int longestWaitMs = 120000;  // the longest pause a server can ask for within one run
-    bool allowPlainHttp = false; // tests only: plain http addresses (the local servers)
+    int attempts = 4;                 // per domain, counting the retries after a server asked to slow down
+    int longestWaitMs = 120000;       // the pauses a server can ask for within one run, in all; it is then
+                                      // asked no more in the run, and its domains are not answered
+    bool allowPlainHttp = false;      // tests only: plain http addresses (the local servers)
+    bool allowLocalRedirects = false; // tests only: redirects to this machine or a private network
 };
+
+// Whether an address is one of the public internet: not this machine (loopback, unspecified), not a
+// private, shared, link-local, unique-local, multicast or reserved one.
+bool isPublicAddress(const QHostAddress& address);
+// Whether a redirect may lead to this host as it is written: an address that isPublicAddress() takes, or a
+// name with a dot that is not localhost's (such a name is looked up before it is followed).
+bool mayBePublicHost(const QString& host);
 
 // One domain to ask for.
 struct LookupItem

@@ -7,8 +7,10 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace registry {
@@ -92,7 +94,91 @@ bool keyIn(const QString& key, std::initializer_list<const char*> keys)
     return false;
 }
 
+// Bidirectional controls: the Arabic letter mark, the left-to-right and right-to-left marks, the
+// embeddings and overrides, the isolates.
+bool isBidiControl(char16_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+// Characters that break a line, and the tab: each run of them becomes one blank.
+bool isBreak(char16_t c)
+{
+    return c == u'\t' || c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 ||
+           c == 0x2029;
+}
+
+// The status words kept, each once, at most kMaxStatuses: a set beside the list keeps it linear.
+class StatusWords
+{
+public:
+    void add(QStringView raw)
+    {
+        bool cleaned = false;
+        const QString word = cleanText(raw, kMaxStatusLength, &cleaned);
+        m_cleaned = m_cleaned || cleaned;
+        if (word.isEmpty() || m_seen.contains(word))
+            return;
+        if (m_words.size() >= kMaxStatuses) {
+            m_cleaned = true; // more than are kept
+            return;
+        }
+        m_seen.insert(word);
+        m_words << word;
+    }
+    void into(Parsed& p) const
+    {
+        p.statuses = m_words;
+        p.statusesCleaned = m_cleaned;
+    }
+
+private:
+    QStringList m_words;
+    QSet<QString> m_seen;
+    bool m_cleaned = false;
+};
+
 } // namespace
+
+QString cleanText(QStringView text, qsizetype maxLength, bool* cleaned)
+{
+    QString out;
+    out.reserve(std::min(text.size(), maxLength + 1));
+    bool changed = false;
+    bool over = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        QChar kept = c;
+        if (isBreak(u)) {
+            changed = changed || u != u' ';
+            kept = QLatin1Char(' ');
+            if (!out.isEmpty() && out.back() == QLatin1Char(' '))
+                continue; // a run of them is one blank
+        } else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || isBidiControl(u)) {
+            changed = true;
+            continue;
+        }
+        if (out.isEmpty() && kept.isSpace())
+            continue; // blanks at the start
+        out.append(kept);
+        if (out.size() > maxLength && !kept.isSpace()) {
+            over = true; // the rest is not read
+            break;
+        }
+    }
+    if (over || out.trimmed().size() > maxLength) {
+        out.truncate(maxLength);
+        if (!out.isEmpty() && out.back().isHighSurrogate())
+            out.chop(1); // never half a character
+        changed = true;
+    }
+    while (!out.isEmpty() && out.back().isSpace())
+        out.chop(1);
+    if (cleaned)
+        *cleaned = changed;
+    return out;
+}
 
 QDate parseDate(const QString& text)
 {
@@ -125,10 +211,16 @@ int parseRetryAfter(const QByteArray& header, const QDateTime& now)
     const QByteArray h = header.trimmed();
     if (h.isEmpty())
         return -1;
-    bool ok = false;
-    const int seconds = h.toInt(&ok);
-    if (ok)
-        return seconds >= 0 ? seconds : -1;
+    // A number of seconds: however many digits, never more than the longest pause (before any arithmetic).
+    if (std::all_of(h.begin(), h.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        qint64 seconds = 0;
+        for (const char digit : h) {
+            seconds = seconds * 10 + (digit - '0');
+            if (seconds >= kLongestRetryAfterSeconds)
+                return kLongestRetryAfterSeconds;
+        }
+        return int(seconds);
+    }
     const QDateTime when =
         QLocale::c().toDateTime(QString::fromLatin1(h).replace(QLatin1String(" GMT"), QString()),
                                 QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
@@ -136,7 +228,7 @@ int parseRetryAfter(const QByteArray& header, const QDateTime& now)
         return -1;
     QDateTime utc = when;
     utc.setTimeSpec(Qt::UTC);
-    return int(std::max<qint64>(0, now.secsTo(utc)));
+    return int(std::clamp<qint64>(now.secsTo(utc), 0, kLongestRetryAfterSeconds));
 }
 
 Parsed parseRdap(const QByteArray& json)
@@ -168,12 +260,12 @@ Parsed parseRdap(const QByteArray& json)
         else if (action == QLatin1String("expiration") && !p.expires.isValid())
             p.expires = date;
     }
-    p.registrar = registrarOf(domain.value(QLatin1String("entities")).toArray());
-    for (const QJsonValue& status : domain.value(QLatin1String("status")).toArray()) {
-        const QString s = status.toString().trimmed();
-        if (!s.isEmpty())
-            p.statuses << s;
-    }
+    p.registrar = cleanText(registrarOf(domain.value(QLatin1String("entities")).toArray()),
+                            kMaxRegistrarLength, &p.registrarCleaned);
+    StatusWords statuses;
+    for (const QJsonValue& status : domain.value(QLatin1String("status")).toArray())
+        statuses.add(status.toString());
+    statuses.into(p);
     return p;
 }
 
@@ -190,8 +282,9 @@ Parsed parseWhois(const QByteArray& bytes)
     Parsed p;
     p.kind = Parsed::Kind::Found;
     bool known = false;
-    for (const QString& rawLine : text.split(QLatin1Char('\n'))) {
-        const QString line = rawLine.trimmed();
+    StatusWords statuses;
+    for (const QStringView rawLine : QStringView(text).split(QLatin1Char('\n'))) {
+        const QStringView line = rawLine.trimmed();
         // Comment lines of some registries.
         if (line.startsWith(QLatin1Char('%')) || line.startsWith(QLatin1Char('#')) ||
             line.startsWith(QLatin1String(">>>")))
@@ -199,8 +292,10 @@ Parsed parseWhois(const QByteArray& bytes)
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon <= 0)
             continue;
-        const QString key = keyOf(line.left(colon));
-        const QString value = line.mid(colon + 1).trimmed();
+        if (colon > 64)
+            continue; // no key is that long
+        const QString key = keyOf(line.left(colon).toString());
+        const QStringView value = line.mid(colon + 1).trimmed();
         if (value.isEmpty())
             continue;
         if (keyIn(key,
@@ -208,27 +303,27 @@ Parsed parseWhois(const QByteArray& bytes)
                    "registered", "registeredon", "domainregistrationdate", "domainnamecommencementdate"})) {
             known = true;
             if (!p.registered.isValid())
-                p.registered = parseDate(value);
+                p.registered = parseDate(value.left(64).toString());
         } else if (keyIn(key, {"expirationtime", "registryexpirydate", "expirydate", "expirationdate",
                                "registrarregistrationexpirationdate", "paidtill", "expireson", "expires",
                                "expire", "domainexpirationdate", "validuntil"})) {
             known = true;
             if (!p.expires.isValid())
-                p.expires = parseDate(value);
+                p.expires = parseDate(value.left(64).toString());
         } else if (keyIn(key,
                          {"sponsoringregistrar", "registrar", "registrarname", "registrarorganization"})) {
             known = true;
             if (p.registrar.isEmpty())
-                p.registrar = value;
+                p.registrar = cleanText(value, kMaxRegistrarLength, &p.registrarCleaned);
         } else if (keyIn(key, {"domainstatus", "status", "state"})) {
             known = true;
             // "clientTransferProhibited https://icann.org/epp#clientTransferProhibited": the word alone.
-            const QString word = value.section(QLatin1Char(' '), 0, 0).trimmed();
-            const QString status = value.contains(QLatin1String("://")) ? word : value;
-            if (!status.isEmpty() && !p.statuses.contains(status))
-                p.statuses << status;
+            const qsizetype blank = value.indexOf(QLatin1Char(' '));
+            const bool linked = value.contains(QLatin1String("://"));
+            statuses.add(linked && blank > 0 ? value.left(blank) : value);
         }
     }
+    statuses.into(p);
     const bool hasData = p.registered.isValid() || p.expires.isValid() || !p.registrar.isEmpty();
     if (!hasData &&
         containsAny(text, {"No matching record", "No match for", "NOT FOUND", "No Data Found",

@@ -2,7 +2,7 @@
 
 #include "db/Backup.h"
 #include "db/Connection.h"
-#include "db/Dataset.h"
+#include "db/DomainLookup.h"
 #include "db/DomainWriter.h"
 #include "db/Expiry.h"
 #include "db/Sql.h"
@@ -134,7 +134,9 @@ Comparison compare(const QList<DomainRecord>& stored, const QList<Answer>& answe
         }
         if (!alarming.isEmpty())
             c.notices.append({Notice::Kind::Status, answer.domain,
-                              QStringLiteral("注册局状态：%1").arg(alarming.join(QStringLiteral("，"))),
+                              QStringLiteral("注册局状态：%1%2")
+                                  .arg(alarming.join(QStringLiteral("，")),
+                                       answer.statusesCleaned ? QStringLiteral("（已清理）") : QString()),
                               true});
         compareDate(record, Field::Registered, answer.registered, c.differences);
         compareDate(record, Field::Expires, answer.expires, c.differences);
@@ -146,10 +148,15 @@ Comparison compare(const QList<DomainRecord>& stored, const QList<Answer>& answe
             d.field = Field::Registrar;
             d.stored = record.registrar;
             d.registry = answer.registrar;
-            d.ticked = record.registrar.trimmed().isEmpty();
-            d.prominent = !d.ticked;
+            d.prominent = !record.registrar.trimmed().isEmpty();
+            QStringList notes;
             if (d.prominent)
-                d.note = QStringLiteral("注册商不同（可能已转移）");
+                notes << QStringLiteral("注册商不同（可能已转移）");
+            // A value that had to be cleaned is shown so, and written only when the user ticks it.
+            if (answer.registrarCleaned)
+                notes << QStringLiteral("已清理：注册局的值含有控制字符或过长");
+            d.ticked = !d.prominent && !answer.registrarCleaned;
+            d.note = notes.join(QStringLiteral("；"));
             c.differences.append(d);
         }
     }
@@ -183,28 +190,33 @@ Applied apply(Connection* connection, const QString& dbPath, const QList<Differe
         applied.error = failed.error();
         return applied;
     }
+    // The rows as the file holds them now, inside the transaction: a value edited since the comparison
+    // (by this window or another program) is seen.
+    std::vector<qint64> aids;
+    aids.reserve(size_t(order.size()));
+    for (const QString& aid : order)
+        aids.push_back(aid.toLongLong());
+    const Expected<QHash<qint64, DomainRecord>> held = domainlookup::rows(connection, aids);
+    if (!held.ok()) {
+        (void)connection->execute(sql::kRollback);
+        return Applied{held.error(), 0, 0, {}};
+    }
     Statement write(connection);
-    Dataset current(connection);
     for (const QString& aid : order) {
-        current.setSql(QStringLiteral("select * from tt_a where aid=:h"));
-        current.setParam(QStringLiteral("h"), aid);
-        if (const Result read = current.open(); !read.ok()) {
-            (void)connection->execute(sql::kRollback);
-            return Applied{read.error(), 0, 0, {}};
-        }
-        if (current.recordCount() == 0) {
+        const auto found = held.value().constFind(aid.toLongLong());
+        if (found == held.value().cend()) {
             applied.conflicts
                 << QStringLiteral("%1：已不在数据库中，没有写入").arg(byAid[aid].first().domain);
             continue;
         }
-        DomainRecord record = DomainRecord::fromDataset(current, 0);
+        DomainRecord record = *found;
         int changed = 0;
         for (const Difference& d : byAid[aid]) {
-            const QString held = storedValue(record, d.field);
-            if (held != d.stored) {
+            const QString now = storedValue(record, d.field);
+            if (now != d.stored) {
                 // Edited since the look-up: the newer value stays.
                 applied.conflicts << QStringLiteral("%1 %2：查询后已改为“%3”，保留这个值（注册局：%4）")
-                                         .arg(record.domain, fieldTitle(d.field), held, d.registry);
+                                         .arg(record.domain, fieldTitle(d.field), now, d.registry);
                 continue;
             }
             setValue(record, d.field, d.registry);
@@ -219,7 +231,6 @@ Applied apply(Connection* connection, const QString& dbPath, const QList<Differe
         ++applied.domains;
         applied.values += changed;
     }
-    current.close();
     if (const Result failed = connection->execute(sql::kCommit); !failed.ok()) {
         (void)connection->execute(sql::kRollback);
         return Applied{failed.error(), 0, 0, {}};

@@ -103,7 +103,12 @@ Result XlsxWriter::appendRow(const QStringList& cells)
                            .arg(MaxTextLength);
             return Result::failure(d->error);
         }
-        d->utf8 = protectEscapes(text).toUtf8();
+        QString written = protectEscapes(text);
+        // A NUL would end the text where the library takes it: it is written as the character's escape,
+        // which readers take back as the character, so the value is stored whole.
+        if (written.contains(QChar(u'\0')))
+            written.replace(QChar(u'\0'), QLatin1String("_x0000_"));
+        d->utf8 = written.toUtf8();
         const lxw_error error =
             worksheet_write_string(d->first, row, lxw_col_t(column), d->utf8.constData(), nullptr);
         if (error != LXW_NO_ERROR) {

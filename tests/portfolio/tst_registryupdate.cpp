@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 using namespace Qt::StringLiterals;
 
 using localservers::ace;
@@ -40,6 +42,28 @@ QList<QStringList> reviewRows(const RegistryReview& review)
                                                                                            : QString()};
     return rows;
 }
+
+// The statements the engine begins to run on a connection while it is watched.
+class StatementWatch
+{
+public:
+    explicit StatementWatch(Connection* connection) : m_db(connection->handle())
+    {
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementWatch::traced, this);
+    }
+    ~StatementWatch() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    QStringList statements;
+
+private:
+    static int traced(unsigned type, void* context, void*, void* text)
+    {
+        if (type == SQLITE_TRACE_STMT)
+            static_cast<StatementWatch*>(context)->statements
+                << QString::fromUtf8(static_cast<const char*>(text));
+        return 0;
+    }
+    sqlite3* m_db;
+};
 } // namespace
 
 // The whole of 从注册局更新 on the portfolio panel: a .com name over RDAP, .cn and .中国 names over
@@ -57,6 +81,9 @@ private slots:
     void unknownSuffixChangesNothing();
     void cancelDuringLookup();
     void reviewDialogTicks();
+    void hostileRegistrarNotStored();
+    void allDomainsFromTheList_data();
+    void allDomainsFromTheList();
     void progressText();
 
 private:
@@ -306,6 +333,70 @@ void TestRegistryUpdate::reviewDialogTicks()
     QCOMPARE(review.ticked().size(), 1);
     QCOMPARE(review.ticked()[0].domain, u"b.com"_s);
     QCOMPARE(review.applyButton()->text(), u"应用所选"_s);
+}
+
+void TestRegistryUpdate::hostileRegistrarNotStored()
+{
+    // A registrar of half a megabyte with a screen-clearing escape, for a domain whose registrar is empty.
+    m_whois->serve("lanshu-example.cn",
+                   {"Domain Name: lanshu-example.cn\r\nSponsoring Registrar: Evil\x1b[2J" +
+                    QByteArray(1 << 19, 'y') + "\r\nExpiration Time: 2027-03-17 12:48:36\r\n"});
+    QList<QStringList> seen;
+    QStringList notes;
+    registryupdate::setReviewHook([&](RegistryReview& review) {
+        seen = reviewRows(review);
+        const QAbstractItemModel* m = review.table()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            notes << m->index(r, RegistryReview::Note).data().toString();
+        return true; // 应用所选, as ticked by default
+    });
+    m_panel->updateFromRegistries(2);
+    const QString cleaned = u"Evil[2J"_s + QString(193, u'y');
+    const qsizetype at =
+        seen.indexOf(QStringList{u"lanshu-example.cn"_s, u"注册商"_s, u"（空）"_s, cleaned, QString()});
+    QVERIFY2(at >= 0, qPrintable(QString::number(seen.size())));
+    QVERIFY(notes[at].contains(u"已清理"_s));
+    QVERIFY(seen.contains(
+        QStringList{u"lanshu-example.cn"_s, u"过期日期"_s, u"（空）"_s, u"2027-03-17"_s, u"✓"_s}));
+    // Written: the date, not the registrar.
+    QCOMPARE(m_db->row(m_aids[1])[6], u"2027-03-17"_s);
+    QCOMPARE(m_db->row(m_aids[1])[3], QString());
+}
+
+void TestRegistryUpdate::allDomainsFromTheList_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("rows still coming in") << u"filling"_s;
+    QTest::newRow("a search in force") << u"search"_s;
+}
+
+void TestRegistryUpdate::allDomainsFromTheList()
+{
+    QFETCH(QString, shown);
+    DomainList* list = m_db->module()->domains();
+    if (shown == u"filling"_s) {
+        QVERIFY(m_db->queryA()->openInSteps(1, 1).ok()); // one row now, the rest later
+        QVERIFY(list->isFilling());
+    } else {
+        QVERIFY(list->search(u"vacant"_s).ok());
+        QCOMPARE(list->count(), 1);
+    }
+    QSet<QString> reviewed;
+    registryupdate::setReviewHook([&](RegistryReview& review) {
+        for (const QStringList& row : reviewRows(review))
+            reviewed << row[0];
+        for (int i = 0; i < review.notices()->count(); ++i)
+            reviewed << review.notices()->item(i)->text().section(u"　"_s, 0, 0);
+        return false;
+    });
+    StatementWatch watch(m_db->module()->Conn_service());
+    m_panel->updateFromRegistries(2); // 全部域名
+    // Every domain of the file was asked for and reviewed: the list's rows, read to the end, without a
+    // second reading of the table.
+    QCOMPARE(reviewed, (QSet<QString>{u"example-portfolio.com"_s, u"lanshu-example.cn"_s, u"岚枢.中国"_s,
+                                      u"vacant.cn"_s}));
+    for (const QString& statement : std::as_const(watch.statements))
+        QVERIFY2(!statement.contains(u"from tt_a"_s, Qt::CaseInsensitive), qPrintable(statement));
 }
 
 void TestRegistryUpdate::progressText()

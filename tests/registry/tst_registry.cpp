@@ -372,6 +372,7 @@ void TestRegistry::lookupAgainstLocalServers()
     options.intervalMs = 60;
     options.timeoutMs = 1500;
     options.allowPlainHttp = true;
+    options.allowLocalRedirects = true; // hop.com is sent on to 127.0.0.2
     const QStringList domains = {u"example-portfolio.com"_s,
                                  u"nested-registrar.com"_s,
                                  u"free-name.com"_s,
