@@ -15,6 +15,7 @@
 #include "platform/Platform.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <memory>
@@ -25,10 +26,14 @@ int Startup::run(int& argc, char** argv, const Options& options)
     Platform::protectUserData();
     Platform::tuneMemory();
 
-    // One running copy per user: a refused start shows nothing and ends quietly.
+    // One running copy per user: a refused start opens no window of its own; it brings the running copy's
+    // window to the front and ends.
     Platform::SingleInstance lock(QStringLiteral("lanshu_tovex"));
-    if (lock.alreadyRunning())
+    if (lock.alreadyRunning()) {
+        QCoreApplication asking(argc, argv);
+        lock.askToShow();
         return 0;
+    }
 
     Platform::prepareEmbeddedBrowser();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -39,6 +44,9 @@ int Startup::run(int& argc, char** argv, const Options& options)
     // the program by its menu entry (named 岚枢, its icon, the window class "lanshu" it names).
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.lanshu.lanshu"));
     Skin::apply(app);
+    // A later start asks for the main window (once it is there).
+    QPointer<QWidget> mainWindow;
+    lock.listenForLaterStarts([&mainWindow] { Platform::bringToFront(mainWindow); });
     if (options.prepared)
         options.prepared();
 
@@ -51,6 +59,7 @@ int Startup::run(int& argc, char** argv, const Options& options)
     // The data module is declared first so that it is destroyed last, after every window that shows it.
     std::unique_ptr<TDataModule2> data;
     auto mian = std::make_unique<Tmian>();
+    mainWindow = mian.get();
     QString error;
     auto made = TDataModule2::create();
     error = made.error();

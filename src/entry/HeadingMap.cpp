@@ -176,6 +176,27 @@ std::optional<Columns> detect(const sheet::Sheet& sheet, int columnCount, const 
     return columns;
 }
 
+QStringList sameHeadingNotes(const QStringList& headings, const QList<int>& fields)
+{
+    QStringList notes;
+    QHash<QString, int> imported; // a heading as compared -> the first column of it that is imported
+    for (int column = 0; column < headings.size() && column < fields.size(); ++column) {
+        const QString key = normalise(headings[column]);
+        if (!key.isEmpty() && fields[column] != kNoField && !imported.contains(key))
+            imported.insert(key, column);
+    }
+    for (int column = 0; column < headings.size(); ++column) {
+        if (fields.value(column, kNoField) != kNoField)
+            continue;
+        const int taken = imported.value(normalise(headings[column]), -1);
+        if (taken < 0)
+            continue;
+        notes.append(QStringLiteral("%1 列“%2”与 %3 列“%4”的表头相同：导入 %3 列，%1 列不导入。")
+                         .arg(columnLetter(column), headings[column], columnLetter(taken), headings[taken]));
+    }
+    return notes;
+}
+
 QString fieldTitle(int field)
 {
     static const QStringList titles = {

@@ -55,6 +55,11 @@ struct Columns
 // or secret ones (Registrant, Email, Phone, Auth Code) are known, yet never mapped by themselves.
 std::optional<Columns> detect(const sheet::Sheet& sheet, int columnCount, const QLocale& locale = QLocale());
 
+// Columns whose headings read alike (as normalise() leaves them), one imported and another not: for each
+// column left out so, "C 列“域名”与 A 列“域名”的表头相同：导入 A 列，C 列不导入。" (fields per column, as
+// chosen now).
+QStringList sameHeadingNotes(const QStringList& headings, const QList<int>& fields);
+
 // The field's name as the lists show it ("域名", "域名说明", …, "对外报价").
 QString fieldTitle(int field);
 // "A", "B", …, "Z", "AA", …

@@ -1,6 +1,7 @@
 #include "ImportPreviewDialog.h"
 
 #include "platform/Dialogs.h"
+#include "platform/PlainText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -39,6 +40,12 @@ QString orderText(DayOrder order)
     return QStringLiteral("按日期本身判断");
 }
 
+// A column as the preview names it: its letter and its heading from the sheet.
+QString columnName(int column, const QString& heading)
+{
+    return QStringLiteral("%1 列“%2”").arg(headingmap::columnLetter(column), inertBidi(heading));
+}
+
 QLabel* plainLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -73,8 +80,7 @@ ImportPreviewDialog::ImportPreviewDialog(const headingmap::Columns& columns, con
     grid->addWidget(plainLabel(QStringLiteral("日期顺序"), mapping), 0, 2);
     grid->addWidget(plainLabel(QStringLiteral("第一个值"), mapping), 0, 3);
     for (int c = 0; c < m_settings.fields.size(); ++c) {
-        const QString name =
-            QStringLiteral("%1 列“%2”").arg(headingmap::columnLetter(c), m_headings.value(c));
+        const QString name = columnName(c, m_headings.value(c));
         QLabel* heading = plainLabel(name, mapping);
         auto* field = new QComboBox(mapping);
         field->setObjectName(QStringLiteral("field%1").arg(c));
@@ -90,7 +96,7 @@ ImportPreviewDialog::ImportPreviewDialog(const headingmap::Columns& columns, con
         for (const DayOrder o : kOrders)
             order->addItem(orderText(o));
         order->setCurrentIndex(int(kOrders.indexOf(m_settings.orders.value(c))));
-        QLabel* sample = plainLabel(samples.value(c), mapping);
+        QLabel* sample = plainLabel(inertBidi(samples.value(c)), mapping);
         grid->addWidget(heading, c + 1, 0);
         grid->addWidget(field, c + 1, 1);
         grid->addWidget(order, c + 1, 2);
@@ -139,6 +145,13 @@ ImportPreviewDialog::ImportPreviewDialog(const headingmap::Columns& columns, con
     m_ask->setWordWrap(true);
     m_ask->setStyleSheet(QStringLiteral("color: #c00000;"));
     column->addWidget(m_ask);
+
+    // Two columns under one heading: which of them is left out.
+    m_sameHeadings = plainLabel(QString(), this);
+    m_sameHeadings->setObjectName(QStringLiteral("sameHeadings"));
+    m_sameHeadings->setWordWrap(true);
+    m_sameHeadings->setStyleSheet(QStringLiteral("color: #9c5700;"));
+    column->addWidget(m_sameHeadings);
 
     m_counts = plainLabel(QString(), this);
     m_counts->setObjectName(QStringLiteral("counts"));
@@ -204,7 +217,7 @@ void ImportPreviewDialog::showPlan()
     }
     QStringList asked;
     for (const int c : ask)
-        asked.append(QStringLiteral("%1 列“%2”").arg(headingmap::columnLetter(c), m_headings.value(c)));
+        asked.append(columnName(c, m_headings.value(c)));
     QString question = asked.isEmpty() ? QString()
                                        : asked.join(QStringLiteral("、")) +
                                              QStringLiteral(" 的日期分不清月和日（例如 03/04/2025），"
@@ -213,6 +226,12 @@ void ImportPreviewDialog::showPlan()
         question = QStringLiteral("没有一列导入到“域名”，请为域名选一列。");
     m_ask->setText(question);
     m_ask->setVisible(!question.isEmpty());
+    const QStringList same = headingmap::sameHeadingNotes(m_headings, m_settings.fields);
+    QStringList sameShown;
+    for (const QString& note : same)
+        sameShown.append(inertBidi(note));
+    m_sameHeadings->setText(sameShown.join(u'\n'));
+    m_sameHeadings->setVisible(!same.isEmpty());
     m_import->setEnabled(question.isEmpty());
 
     const importplan::Counts counts = m_plan.counts();
@@ -232,21 +251,22 @@ void ImportPreviewDialog::showPlan()
         QString result = importplan::actionText(row.action);
         if (!row.reason.isEmpty())
             result += QStringLiteral("：") + row.reason;
-        auto* action = new QTableWidgetItem(result);
+        // Every text from the sheet (values, and reasons that quote them) as plain text, tool tips as well.
+        auto* action = new QTableWidgetItem(inertBidi(result));
         const QString tip = (QStringList(row.reason) + row.warnings).join(u'\n').trimmed();
-        action->setToolTip(tip);
+        action->setToolTip(plainToolTip(tip));
         if (row.action == importplan::Action::Problem || !row.warnings.isEmpty())
             action->setForeground(QColor(0xc0, 0, 0));
         m_table->setItem(r, 0, number);
         m_table->setItem(r, 1, action);
         for (int f = 0; f < values.size(); ++f) {
-            auto* item = new QTableWidgetItem(values[f]);
-            item->setToolTip(values[f]);
+            auto* item = new QTableWidgetItem(inertBidi(values[f]));
+            item->setToolTip(plainToolTip(values[f]));
             if (row.warned.contains(f)) {
                 // A value kept as it was: marked, the reason at hand.
                 item->setBackground(QColor(0xff, 0xe0, 0xe0));
                 item->setForeground(QColor(0x80, 0, 0));
-                item->setToolTip(row.warnings.value(int(row.warned.indexOf(f))));
+                item->setToolTip(plainToolTip(row.warnings.value(int(row.warned.indexOf(f)))));
             }
             m_table->setItem(r, f + 2, item);
         }
@@ -274,7 +294,10 @@ ImportResultDialog::ImportResultDialog(const importplan::Counts& counts, const Q
     if (!lines.isEmpty()) {
         column->addWidget(
             plainLabel(QStringLiteral("以下各行没有导入，或有值按原样保存（可以复制）："), this));
-        auto* list = new QPlainTextEdit(lines.join(u'\n'), this);
+        QStringList shownLines;
+        for (const QString& line : lines)
+            shownLines.append(inertBidi(line));
+        auto* list = new QPlainTextEdit(shownLines.join(u'\n'), this);
         list->setObjectName(QStringLiteral("notStored"));
         list->setReadOnly(true);
         list->setLineWrapMode(QPlainTextEdit::NoWrap);

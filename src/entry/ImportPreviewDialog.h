@@ -43,6 +43,7 @@ private:
     QStringList m_headings;
     QComboBox* m_duplicates = nullptr;
     QLabel* m_ask = nullptr;
+    QLabel* m_sameHeadings = nullptr; // columns left out for a heading another column has
     QLabel* m_counts = nullptr;
     QTableWidget* m_table = nullptr;
     QPushButton* m_import = nullptr;

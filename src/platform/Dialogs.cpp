@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "LongWork.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -25,6 +27,8 @@ const QString kAppTitle = QStringLiteral("岚枢");
 MessageBox::Button MessageBox::show(QWidget* parent, Icon icon, const QString& caption, const QString& text,
                                     int buttons, Button defaultButton)
 {
+    // A window of long work would stay over the box and take its clicks.
+    LongWork::hideWindows();
     if (g_testMode) {
         g_shown.append({icon, caption, text, buttons});
         if (g_shownHook)

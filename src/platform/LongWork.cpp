@@ -6,6 +6,15 @@
 
 #include <climits>
 
+namespace {
+// Every long work alive, on the window thread.
+QList<LongWork*>& going()
+{
+    static QList<LongWork*> works;
+    return works;
+}
+} // namespace
+
 LongWork::LongWork(QWidget* parent, const QString& title, const QString& text, int total, Cancel cancel,
                    const QString& objectName)
     : m_dialog(new QProgressDialog(text, cancel == Cancel::Allowed ? QStringLiteral("取消") : QString(), 0,
@@ -35,11 +44,22 @@ LongWork::LongWork(QWidget* parent, const QString& title, const QString& text, i
     connect(m_delay, &QTimer::timeout, this, &LongWork::showWindow);
     m_delay->start(kDelayMs);
     m_clock.start();
+    going().append(this);
 }
 
 LongWork::~LongWork()
 {
+    going().removeOne(this);
     delete m_dialog;
+}
+
+void LongWork::hideWindows()
+{
+    for (LongWork* work : std::as_const(going())) {
+        work->m_delay->stop();
+        if (work->m_dialog && work->m_dialog->isVisible())
+            work->m_dialog->hide();
+    }
 }
 
 void LongWork::setText(const QString& text)

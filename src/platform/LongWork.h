@@ -67,6 +67,10 @@ public:
     }
 
     bool wasCancelled() const { return m_cancelled; }
+    // Hides the window of every long work going on: a message that ends (or interrupts) work is never
+    // covered by a window of work, nor its clicks taken by one. Work that goes on shows its window again
+    // at its next step. Called by every message box before it shows.
+    static void hideWindows();
     // The window (hidden until the delay has passed).
     QProgressDialog* window() const { return m_dialog; }
 

@@ -2,16 +2,20 @@
 
 #include "Files.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QNetworkInformation>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QWidget>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -281,7 +285,88 @@ QString Platform::SingleInstance::lockPath(const QString& name)
 #endif
 }
 
-Platform::SingleInstance::SingleInstance(const QString& name)
+QString Platform::SingleInstance::showPath(const QString& name)
+{
+#ifdef Q_OS_WIN
+    return name + QStringLiteral("-show");
+#else
+    QString path = lockPath(name);
+    if (path.endsWith(QLatin1String(".lock")))
+        path.replace(path.size() - 5, 5, QStringLiteral(".show"));
+    return path;
+#endif
+}
+
+bool Platform::SingleInstance::listenForLaterStarts(std::function<void()> show)
+{
+    const QString path = showPath(m_name);
+    if (path.isEmpty() || m_alreadyRunning)
+        return false;
+    m_server = new QLocalServer(QCoreApplication::instance());
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket left by a copy that was killed: the lock is ours, so no one else listens there.
+    QLocalServer::removeServer(path);
+    if (!m_server->listen(path)) {
+        delete m_server;
+        return false;
+    }
+    QLocalServer* server = m_server;
+    QObject::connect(server, &QLocalServer::newConnection, server, [server, show] {
+        while (QLocalSocket* socket = server->nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            // The one request there is: "show", on a line of its own.
+            socket->setReadBufferSize(256);
+            auto read = [socket, show] {
+                if (!socket->canReadLine()) {
+                    if (socket->bytesAvailable() >= 256)
+                        socket->abort(); // not ours
+                    return;
+                }
+                const QByteArray line = socket->readLine(64).trimmed();
+                socket->disconnectFromServer();
+                if (line == "show" && show)
+                    show();
+            };
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, read);
+            read(); // what came with the connection
+        }
+    });
+    return true;
+}
+
+bool Platform::SingleInstance::askToShow() const
+{
+    const QString path = showPath(m_name);
+    if (path.isEmpty())
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(2000))
+        return false;
+    socket.write("show\n");
+    const bool sent = socket.waitForBytesWritten(2000) || socket.bytesToWrite() == 0;
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(1000);
+    return sent;
+}
+
+void Platform::bringToFront(QWidget* window)
+{
+    const auto restore = [](QWidget* w) {
+        if (w->isMinimized())
+            w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        w->show();
+        w->raise();
+        w->activateWindow();
+    };
+    if (window)
+        restore(window);
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window)
+        restore(modal);
+}
+
+Platform::SingleInstance::SingleInstance(const QString& name) : m_name(name)
 {
 #ifdef Q_OS_WIN
     m_handle = CreateMutexW(nullptr, TRUE, reinterpret_cast<LPCWSTR>(name.utf16()));
@@ -305,6 +390,7 @@ Platform::SingleInstance::SingleInstance(const QString& name)
 
 Platform::SingleInstance::~SingleInstance()
 {
+    delete m_server; // before the lock goes: the next copy's socket is never removed by this one
 #ifdef Q_OS_WIN
     if (m_handle)
         CloseHandle(m_handle);

@@ -3,10 +3,14 @@
 #include <QByteArray>
 #include <QDate>
 #include <QFile>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+
+class QLocalServer;
+class QWidget;
 
 // Everything that depends on the operating system sits behind this class, so that
 // the rest of the program builds unchanged on Linux and Windows. Tests replace the
@@ -31,8 +35,20 @@ public:
         // Where the lock lives: a file named with the user id in a folder that only the user can write
         // (empty when there is no such folder). On Windows the name of the system-wide mutex.
         static QString lockPath(const QString& name);
+        // Where the running copy listens for later starts: beside the lock (a local socket), on Windows a
+        // pipe of the user's. Empty when there is no private folder.
+        static QString showPath(const QString& name);
+
+        // The running copy (the lock is ours): from now on every later start that calls askToShow() makes
+        // `show` run on this thread. Needs the application object. False when it cannot listen.
+        bool listenForLaterStarts(std::function<void()> show);
+        // A refused start: asks the running copy to bring its window to the front. False when it could
+        // not be told (it is still starting, or listens nowhere).
+        bool askToShow() const;
 
     private:
+        QString m_name;
+        QPointer<QLocalServer> m_server; // a child of the application object: it goes with it at the latest
         bool m_alreadyRunning = false;
         bool m_held = false;
 #ifdef Q_OS_WIN
@@ -145,6 +161,10 @@ public:
     // Hands an address, as browserAddress() makes it, to the user's web browser as one argument. Returns
     // the reason when the address is refused; whether the browser then starts is not examined.
     static QString openInBrowser(const QString& address);
+
+    // A window brought to the user: shown, restored if it is minimised, raised and made active; a dialog
+    // open over it (one that waits for an answer) comes up with it.
+    static void bringToFront(QWidget* window);
 
     // Opens a file with the application the system associates with it.
     static void openWithDefaultApplication(const QString& path);

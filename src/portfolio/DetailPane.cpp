@@ -6,6 +6,7 @@
 #include "RegistryUpdate.h"
 #include "db/Expiry.h"
 #include "platform/Dialogs.h"
+#include "platform/PlainText.h"
 #include "platform/Platform.h"
 
 #include <QFrame>
@@ -190,29 +191,31 @@ DetailPane::DetailPane(QWidget* parent) : QWidget(parent)
     aidCaption->hide();
     m_aid->hide();
 
-    connect(m_visitDomain, &QToolButton::clicked, this, [this] { openAddress(m_domain->text()); });
-    connect(m_visitAddress, &QToolButton::clicked, this, [this] { openAddress(m_address->text()); });
-    connect(whois, &QToolButton::clicked, this, [this] { openAddress(lookups::whois(m_domain->text())); });
-    connect(seo, &QToolButton::clicked, this, [this] { openAddress(lookups::seo(m_domain->text())); });
-    connect(icp, &QToolButton::clicked, this, [this] { openAddress(lookups::icp(m_domain->text())); });
+    // The stored values, not the texts shown (which may mark controls of writing direction).
+    connect(m_visitDomain, &QToolButton::clicked, this, [this] { openAddress(m_shown.domain); });
+    connect(m_visitAddress, &QToolButton::clicked, this, [this] { openAddress(m_shown.address); });
+    connect(whois, &QToolButton::clicked, this, [this] { openAddress(lookups::whois(m_shown.domain)); });
+    connect(seo, &QToolButton::clicked, this, [this] { openAddress(lookups::seo(m_shown.domain)); });
+    connect(icp, &QToolButton::clicked, this, [this] { openAddress(lookups::icp(m_shown.domain)); });
 
     showRecord({});
 }
 
 void DetailPane::showRecord(const DomainRecord& shown)
 {
+    // Stored values as plain text (the labels take no markup), their direction controls inert.
     m_aid->setText(shown.aid);
-    m_domain->setText(shown.domain);
-    m_description->setText(shown.description);
-    m_registrar->setText(shown.registrar);
-    m_address->setText(shown.address);
-    m_regDate->setText(shown.registered);
-    m_expDate->setText(shown.expires);
+    m_domain->setText(inertBidi(shown.domain));
+    m_description->setText(inertBidi(shown.description));
+    m_registrar->setText(inertBidi(shown.registrar));
+    m_address->setText(inertBidi(shown.address));
+    m_regDate->setText(inertBidi(shown.registered));
+    m_expDate->setText(inertBidi(shown.expires));
     showExpiryNote(shown.expires);
     if (shown.notes != m_shown.notes)
-        m_notes->setPlainText(shown.notes);
-    m_password->setText(shown.password);
-    m_price->setText(shown.price);
+        m_notes->setPlainText(inertBidi(shown.notes));
+    m_password->setText(inertBidi(shown.password));
+    m_price->setText(inertBidi(shown.price));
     m_registryNote->setText(registryupdate::noteFor(shown.domain));
     m_shown = shown;
     // The visit link after the management address shows exactly when there is an address (blanks count).
@@ -253,7 +256,7 @@ bool DetailPane::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_address && event->type() == QEvent::MouseButtonRelease && !m_address->text().isEmpty() &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        openAddress(m_address->text());
+        openAddress(m_shown.address);
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -3,6 +3,7 @@
 #include "ExpiryStyle.h"
 #include "db/Dataset.h"
 #include "db/DomainList.h"
+#include "platform/PlainText.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -94,6 +95,11 @@ void DomainListModel::setTextRoom(const QFontMetrics& metrics, const QList<int>&
 
 QString DomainListModel::displayText(int row, int column) const
 {
+    return inertBidi(cellText(row, column));
+}
+
+QString DomainListModel::cellText(int row, int column) const
+{
     if (!m_dataset)
         return {};
     QString text = m_dataset->value(row, m_fieldIndex.value(column, -1));
@@ -113,22 +119,31 @@ QVariant DomainListModel::toolTip(const QModelIndex& index) const
 {
     if (!m_metrics || index.column() >= m_room.size())
         return {};
-    const QString text = displayText(index.row(), index.column());
-    if (text.isEmpty() || m_metrics->horizontalAdvance(text) <= m_room[index.column()])
+    const QString text = cellText(index.row(), index.column());
+    if (text.isEmpty() || m_metrics->horizontalAdvance(inertBidi(text)) <= m_room[index.column()])
         return {};
     // A cut-off note shows its lines as they are; a masked password stays masked.
     if (m_fields.value(index.column()) == QLatin1String("a7"))
-        return m_dataset->value(index.row(), m_fieldIndex.value(index.column(), -1));
-    return text;
+        return plainToolTip(m_dataset->value(index.row(), m_fieldIndex.value(index.column(), -1)));
+    return plainToolTip(text);
+}
+
+bool DomainListModel::isMarked(const QString& heading)
+{
+    return heading.contains(QChar(0x2228)) || heading.contains(QChar(0x2227));
+}
+
+QString DomainListModel::unmarkedHeading(const QString& heading)
+{
+    QString text = heading.trimmed();
+    if (isMarked(text))
+        text.chop(1);
+    return text.trimmed();
 }
 
 QString DomainListModel::markedHeading(const QString& heading, bool ascending)
 {
-    QString text = heading.trimmed();
-    if (text.contains(QChar(0x2228)) || text.contains(QChar(0x2227)))
-        text.chop(1);
-    text = text.trimmed();
-    return text + (ascending ? QStringLiteral(" \u2227") : QStringLiteral(" \u2228"));
+    return unmarkedHeading(heading) + (ascending ? QStringLiteral(" \u2227") : QStringLiteral(" \u2228"));
 }
 
 void DomainListModel::setList(const DomainList* list)

@@ -45,13 +45,17 @@ public:
     // The room a column's text has (its width less the cell's margins), drawn with `metrics`: a text wider
     // than that is cut off with an ellipsis, and only then is it the cell's tool tip.
     void setTextRoom(const QFontMetrics& metrics, const QList<int>& room);
-    // The text a cell shows (a password masked, the lines of a note on one line).
+    // The text a cell shows (a password masked, the lines of a note on one line, controls of writing
+    // direction shown inert).
     QString displayText(int row, int column) const;
 
     // The heading after a click sorted its column: the old heading without blanks at either end and
     // without an earlier mark ("∧" or "∨", taken off as the last character), then " ∧" (ascending)
     // or " ∨" (descending).
     static QString markedHeading(const QString& heading, bool ascending);
+    // The heading without its mark, as markedHeading() takes it off; whether it has one.
+    static QString unmarkedHeading(const QString& heading);
+    static bool isMarked(const QString& heading);
 
     QString fieldName(int column) const { return m_fields.value(column); }
     void setHeading(int column, const QString& text);
@@ -69,6 +73,7 @@ private:
     void follow(const ListChange& change);
     QVariant expiryData(const QModelIndex& index, int role) const;
     QVariant toolTip(const QModelIndex& index) const;
+    QString cellText(int row, int column) const; // displayText() before the direction controls are made inert
     const DomainList* m_list = nullptr;
     const Dataset* m_dataset = nullptr; // its rows
     int m_expiryField = -1;             // a6 in the dataset

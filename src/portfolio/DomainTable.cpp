@@ -5,6 +5,7 @@
 #include "ListChange.h"
 #include "ListSelection.h"
 #include "PanelWidgets.h"
+#include "db/Dataset.h"
 #include "db/DomainList.h"
 #include "platform/Dialogs.h"
 
@@ -144,9 +145,12 @@ void DomainTable::followListChange(const ListChange& change)
         m_syncing = !change.done;
     if (change.kind == Kind::CurrentMoved)
         followCurrentRow(change.first);
-    // The columns fit the rows anew after a reset, and take in rows that came or were added.
-    if (change.done && change.kind == Kind::Reset)
+    // The columns fit the rows anew after a reset, and take in rows that came or were added. The rows back
+    // in the statement's order (a reload, a search, an import, an undo, a restore) take the marks off.
+    if (change.done && change.kind == Kind::Reset) {
         forgetFit();
+        markSort();
+    }
     if (change.done && (change.kind == Kind::FillProgress || change.kind == Kind::RowsInserted))
         fitLater();
 }
@@ -197,6 +201,22 @@ void DomainTable::sortByHeading(int column)
     if (!selected.empty())
         listselection::reselect(*domains, selectionModel(), selected);
     setHeading(column, DomainListModel::markedHeading(heading(column), ascending));
+}
+
+void DomainTable::markSort()
+{
+    // "a1 ASC": the field the rows are sorted by now and the direction; empty when they are not sorted.
+    const QString sort = m_list ? m_list->rows()->sort() : QString();
+    const QString field = sort.section(QLatin1Char(' '), 0, 0);
+    const bool ascending =
+        sort.section(QLatin1Char(' '), 1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) != 0;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const QString text = heading(column);
+        if (!field.isEmpty() && m_model->fieldName(column).compare(field, Qt::CaseInsensitive) == 0)
+            setHeading(column, DomainListModel::markedHeading(text, ascending));
+        else if (DomainListModel::isMarked(text))
+            setHeading(column, DomainListModel::unmarkedHeading(text));
+    }
 }
 
 void DomainTable::resetHeadings(int columns)
@@ -391,6 +411,7 @@ void DomainTable::setColumnShown(const QString& field, bool shown)
     if (!shown && m_model->shownFields() == QStringList{field})
         return;
     m_model->setColumnShown(field, shown);
+    markSort();
     if (!shown) {
         m_userWidths.remove(field);
         if (field == QLatin1String("a8"))

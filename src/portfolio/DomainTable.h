@@ -65,6 +65,7 @@ protected:
 private:
     void followListChange(const ListChange& change);
     void followCurrentRow(int row);
+    void markSort(); // the one heading marked is that of the order the rows have now
     void listCurrentChanged(int row);
     void fitLater();
     void forgetFit(); // new rows: measure afresh

@@ -1,5 +1,7 @@
 #include "PanelWidgets.h"
 
+#include "platform/PlainText.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QEvent>
@@ -91,7 +93,7 @@ bool ValueLabel::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         if (isElided())
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainToolTip(text()), this);
         else
             QToolTip::hideText();
         return true;

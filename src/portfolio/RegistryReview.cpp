@@ -64,7 +64,7 @@ public:
         case Qt::ToolTipRole: {
             // What the registry sent is data: the tooltip shows it as text, never as markup.
             const QString shown = text(d, index.column());
-            return shown.isEmpty() ? QVariant() : QVariant(plaintext::toolTip(shown));
+            return shown.isEmpty() ? QVariant() : QVariant(plainToolTip(shown));
         }
         case Qt::AccessibleTextRole:
             return index.column() == Tick ? QStringLiteral("写入") : QVariant();

@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "TextSheet.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/DomainList.h"
@@ -74,22 +75,6 @@ importplan::Outcome importFile(TestDb& db, const QString& file,
 {
     const Planned p = planFor(db, readSheet(dataFile(file)), duplicates, orders);
     return importplan::apply(db.module()->Conn_service(), p.plan);
-}
-
-// A sheet of text cells, row by row.
-sheet::Sheet sheetOf(const QList<QStringList>& rows)
-{
-    sheet::Sheet s;
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c) {
-            if (rows[r][c].isEmpty())
-                continue;
-            sheet::Cell cell;
-            cell.type = sheet::Cell::Type::Text;
-            cell.text = rows[r][c];
-            s.setCell(r, c, cell);
-        }
-    return s;
 }
 
 } // namespace

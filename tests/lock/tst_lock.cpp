@@ -364,7 +364,7 @@ void TestLock::unlockReloadsDefaultList()
     QCOMPARE(a->currentRow(), 0);
     QCOMPARE(model->heading(0), QStringLiteral("域名"));
     QCOMPARE(model->heading(1), QStringLiteral("报价"));
-    QCOMPARE(model->heading(2), QStringLiteral("说明 ∧")); // the other headings stay
+    QCOMPARE(model->heading(2), QStringLiteral("说明")); // the rows in their stored order: no mark at all
     QCOMPARE(w.mian->Fr_guanli1()->searchBox()->text(), QStringLiteral(".com"));
 }
 

@@ -1,3 +1,4 @@
+#include "platform/Dialogs.h"
 #include "platform/LongWork.h"
 
 #include <QDeadlineTimer>
@@ -57,6 +58,7 @@ private slots:
     void jobIsCancelledThroughTheWindow();
     void jobThatFinishesRunsToTheEnd();
     void workThatCannotStopHasNoCancel();
+    void messageBoxFindsNoWindowOfWork();
 };
 
 void TestLongWork::steppedWorkShowsAfterTheDelayAndStopsOnCancel()
@@ -158,6 +160,38 @@ void TestLongWork::workThatCannotStopHasNoCancel()
                   LongWork::Cancel::Refused);
     QVERIFY(!cancelButton(work));
     QVERIFY(work.window()->findChildren<QPushButton*>().isEmpty());
+}
+
+void TestLongWork::messageBoxFindsNoWindowOfWork()
+{
+    // A change that ends with a message (a conflict, a failure) while its window of work shows: by the time
+    // the box is shown, no window of work is left over it to take its clicks.
+    QWidget owner;
+    owner.show();
+    MessageBox::setTestMode(true);
+    LongWork outer(&owner, QStringLiteral("请稍候"), QStringLiteral("正在修改 9 个域名……"), 0);
+    LongWork inner(&owner, QStringLiteral("请稍候"), QStringLiteral("正在读取……"), 100,
+                   LongWork::Cancel::Refused);
+    QTRY_VERIFY(outer.window()->isVisible() && inner.window()->isVisible()); // after the delay
+    bool anyShown = true;
+    MessageBox::setShownHook([&](const MessageBox::Shown&) {
+        anyShown = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            anyShown = anyShown || (qobject_cast<QProgressDialog*>(w) && w->isVisible());
+    });
+    MessageBox::show(&owner, MessageBox::Warning, QStringLiteral("提示"),
+                     QStringLiteral("域名“a.com”已被修改或删除（可能是另一个程序），没有修改任何域名。"),
+                     MessageBox::Ok);
+    MessageBox::setShownHook({});
+    QVERIFY(!anyShown);
+    QVERIFY(!outer.window()->isVisible());
+    QCOMPARE(MessageBox::takeShown().size(), 1);
+    // Work that goes on after a question shows its window again at its next step, not before.
+    QCoreApplication::processEvents();
+    QVERIFY(!outer.window()->isVisible());
+    QVERIFY(outer.step(5, 9));
+    QVERIFY(outer.window()->isVisible());
+    MessageBox::setTestMode(false);
 }
 
 QTEST_MAIN(TestLongWork)

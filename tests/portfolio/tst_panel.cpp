@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTableView>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
@@ -828,8 +829,9 @@ void TestPortfolioPanel::headingClicksSortAndMark()
     p.clickHeading(1); // after an ascending click: descending, by value
     QCOMPARE(p.listed(),
              (QStringList{QStringLiteral("B2.com"), QStringLiteral("a.com"), QStringLiteral("b10.com")}));
+    // Only the column the rows are sorted by is marked.
     QCOMPARE(p.headings(),
-             (QStringList{QStringLiteral("域名 ∧"), QStringLiteral("报价 ∨"), QStringLiteral("说明"),
+             (QStringList{QStringLiteral("域名"), QStringLiteral("报价 ∨"), QStringLiteral("说明"),
                           QStringLiteral("注册商"), QStringLiteral("到期")}));
     p.clickHeading(4);
     QCOMPARE(p.listed(),
@@ -882,10 +884,10 @@ void TestPortfolioPanel::sortAfterSearchAndSearchAfterSort()
     QCOMPARE(p.listed(), (QStringList{QStringLiteral("beta.com"), QStringLiteral("gamma.com"),
                                       QStringLiteral("zeta.com")}));
     QTest::keyClick(p.panel.searchBox(), Qt::Key_Backspace);
-    // Rows come back newest first; the mark stays.
+    // Rows come back newest first, and the mark goes with the order it named.
     QCOMPARE(p.listed(), (QStringList{QStringLiteral("gamma.com"), QStringLiteral("beta.com"),
                                       QStringLiteral("zeta.com")}));
-    QCOMPARE(p.panel.bsSkinDBGrid1()->heading(0), QStringLiteral("域名 ∧"));
+    QCOMPARE(p.panel.bsSkinDBGrid1()->heading(0), QStringLiteral("域名"));
 }
 
 void TestPortfolioPanel::resetToDefaultList_data()
@@ -1075,7 +1077,10 @@ void TestPortfolioPanel::detailPaneShowsLongTextsWhole()
     QVERIFY(link->mapTo(pane, QPoint(link->width(), 0)).x() <= pane->width());
     QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), shown->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(shown, &tip);
-    QTRY_COMPARE(QToolTip::text(), address);
+    QTextDocument tipText; // the tip shows the address's letters, never as markup
+    QTRY_VERIFY(!QToolTip::text().isEmpty());
+    tipText.setHtml(QToolTip::text());
+    QCOMPARE(tipText.toPlainText(), address);
     QToolTip::hideText();
     // A click on the address opens it, as its link does.
     QTest::mouseClick(shown, Qt::LeftButton, {}, QPoint(5, shown->height() / 2));
