@@ -480,11 +480,16 @@ void TestInvestorView::tipOnlyWhereTheTextIsCut()
     QTRY_VERIFY(grid->columnWidth(0) > 113);
     QVERIFY(textRoom(grid, 0) < textWidth(grid, veryLong));
     QVERIFY(grid->columnWidth(0) < v.panel.splitter()->sizes().value(0) / 2 + 10);
-    QCOMPARE(m->index(0, 0).data(Qt::ToolTipRole).toString(), veryLong);
+    // A stored text's tip is shown as the text it is (markup whose content is the text).
+    auto shownTip = [m](int row, int column) {
+        return QTextDocumentFragment::fromHtml(m->index(row, column).data(Qt::ToolTipRole).toString())
+            .toPlainText();
+    };
+    QCOMPARE(shownTip(0, 0), veryLong);
     QVERIFY(!m->index(1, 0).data(Qt::ToolTipRole).isValid());
     QVERIFY(!m->index(2, 0).data(Qt::ToolTipRole).isValid());
     QVERIFY(textRoom(grid, 2) < textWidth(grid, kLongDescription));
-    QCOMPARE(m->index(1, 2).data(Qt::ToolTipRole).toString(), kLongDescription);
+    QCOMPARE(shownTip(1, 2), kLongDescription);
     QVERIFY(!m->index(0, 2).data(Qt::ToolTipRole).isValid()); // 双拼 shows whole
     QVERIFY(!m->index(1, 3).data(Qt::ToolTipRole).isValid()); // 新网 too
     // The date keeps its own tip: the days left.
