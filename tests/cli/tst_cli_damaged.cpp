@@ -37,13 +37,24 @@ class TestCliDamaged : public QObject
 {
     Q_OBJECT
 private slots:
+    void importOnADamagedFileIsRefused_data();
     void importOnADamagedFileIsRefused();
 };
+
+void TestCliDamaged::importOnADamagedFileIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("rows");
+    // Rows added as they are (the domains already held are not read first).
+    QTest::newRow("no heading row") << QByteArray("fresh.net,,,,,,,,1\n");
+    // Headings: the domains held are read first, to find the ones already there.
+    QTest::newRow("heading row") << QByteArray("域名,对外报价\nfresh.net,1\n");
+}
 
 // Ten good copies, one byte of the database flipped, then eleven imports: each exits 2 with the reason, and
 // neither the database nor a copy changes.
 void TestCliDamaged::importOnADamagedFileIsRefused()
 {
+    QFETCH(QByteArray, rows);
     TestDb db;
     QVERIFY(db.ok());
     QCOMPARE(db.addManyDomains(2000), QString());
@@ -64,7 +75,7 @@ void TestCliDamaged::importOnADamagedFileIsRefused()
     {
         QFile file(sheet);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("域名,对外报价\nfresh.net,1\n");
+        file.write(rows);
     }
     for (int i = 0; i < backup::kKept + 1; ++i) {
         QProcess p;
