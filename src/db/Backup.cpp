@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -57,6 +58,15 @@ QStringList copiesIn(const Platform::Folder& folder, const QString& dbPath)
     for (const auto& entry : found)
         names << std::get<2>(entry);
     return names;
+}
+
+// The names a copy stamped base may take: base first, then "base-2", "base-3", ... (the database's
+// suffix after each), until a thousand were tried.
+std::function<QString(int)> numbered(const QString& base, const QString& dbPath)
+{
+    return [base, ending = suffix(dbPath)](int n) {
+        return n > 1000 ? QString() : base + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + ending;
+    };
 }
 
 // Whether the engine's failure means the file is damaged, rather than held by another program or out
@@ -175,13 +185,7 @@ Result make(Connection* connection, const QString& dbPath, const QDateTime& now,
         // finish, and the other goes on to "-2", "-3", ...
         const QString base =
             stem(dbPath) + QLatin1Char('-') + now.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
-        error = folder.copyFileUnique(
-            dbPath,
-            [&](int n) {
-                return n > 1000 ? QString()
-                                : base + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + suffix(dbPath);
-            },
-            &made);
+        error = folder.copyFileUnique(dbPath, numbered(base, dbPath), &made);
     }
     if (inTransaction)
         (void)connection->execute(QStringLiteral("commit")); // it only read: nothing to lose
@@ -280,13 +284,7 @@ Result keepDamagedAside(const Platform::Folder& folder, const QString& dbPath, c
 {
     const QString base =
         stem(dbPath) + QStringLiteral("-damaged-") + now.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
-    const QString kept = folder.copyFileUnique(
-        dbPath,
-        [&](int n) {
-            return n > 1000 ? QString()
-                            : base + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + suffix(dbPath);
-        },
-        nullptr);
+    const QString kept = folder.copyFileUnique(dbPath, numbered(base, dbPath), nullptr);
     if (!kept.isEmpty())
         return Result::failure(
             QStringLiteral("数据库文件已损坏；恢复前未能把它另存一份，什么也没有改动：%1").arg(kept));
