@@ -23,6 +23,7 @@
 #include "platform/LayoutSettings.h"
 #include "platform/Platform.h"
 #include "platform/Site.h"
+#include "portfolio/DamagedFile.h"
 #include "portfolio/Fr_guanli.h"
 #include "portfolio/ListChange.h"
 #include "portfolio/PanelWidgets.h"
@@ -254,6 +255,16 @@ void Tmian::bindData(TDataModule2* data)
     m_remindDaily->start();
     m_wel->bindData(data);
     m_guanli->bindData(data);
+    // 从备份恢复 offered wherever a damaged file is found; a locked program is unlocked first.
+    damagedfile::setRestore([window = QPointer<Tmian>(this)] {
+        if (!window)
+            return;
+        if (window->isNavigationEnabled())
+            window->restoreFromBackup();
+        else
+            MessageBox::show(window, MessageBox::Information, QStringLiteral("从备份恢复"),
+                             QStringLiteral("请先解锁，再点“从备份恢复”。"), MessageBox::Ok);
+    });
 }
 
 void Tmian::setDialogs(Thelp* help, Tabout* about, Tset_mima* setMima, Tedit_yuming* edit, Tnew_yuming* add,
@@ -290,40 +301,15 @@ void Tmian::restoreFromBackup()
 {
     if (!m_data)
         return;
-    const QString dbPath = Connection::kFileName;
-    if (backup::copies(dbPath).isEmpty()) {
-        MessageBox::show(
-            this, MessageBox::Information, QStringLiteral("从备份恢复"),
-            QStringLiteral("还没有数据库的备份。程序每天第一次启动时、导入和从注册局更新之前都会自动备份。"),
-            MessageBox::Ok);
-        return;
-    }
-    TRestoreBackup dialog(dbPath, this);
-    if (dialog.exec() != QDialog::Accepted || dialog.chosen().isEmpty())
-        return;
-    const QString made =
-        backup::info(dbPath, dialog.chosen()).made.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (MessageBox::show(
-            this, MessageBox::Question, QStringLiteral("从备份恢复"),
-            QStringLiteral("确定用 %1 的备份替换现在的全部域名吗？\n现在的数据库会先另存为一份新的备份，"
-                           "需要时可以再恢复回来。")
-                .arg(made),
-            MessageBox::Yes | MessageBox::No, MessageBox::No) != MessageBox::Yes)
-        return;
-    // The list read to its end first: its read and the restore share the connection.
+    // The list read to its end first: its read and the restore share the connection. A list that cannot
+    // be read (a damaged file) is left empty: the restore replaces it whole.
     DomainList* list = m_data->domains();
-    if (!readWholeList(this, list))
+    QString made;
+    const Expected<int> domains = askAndRestore(
+        this, m_data->Conn_service(), [list] { (void)changeList(list, [list] { return list->readAll(); }); },
+        &made);
+    if (!domains.ok())
         return;
-    const Expected<int> domains = [&] {
-        WaitCursor wait;
-        return backup::restore(m_data->Conn_service(), dbPath, dialog.chosen(),
-                               QDateTime(Platform::today(), QTime::currentTime()));
-    }();
-    if (!domains.ok()) {
-        MessageBox::show(this, MessageBox::Warning, QStringLiteral("从备份恢复"), domains.error(),
-                         MessageBox::Ok);
-        return;
-    }
     // Every view follows: the list from the file, its totals and detail pane with it. The steps of the
     // run were made on the rows now replaced: none of them can be undone any more.
     m_guanli->undoHistory()->clear();
@@ -417,7 +403,7 @@ void Tmian::showPortfolio()
 {
     if (m_data) {
         if (const Result result = m_data->domains()->showDefault(); !result.ok()) {
-            MessageBox::appError(this, result.error());
+            damagedfile::tellReadError(this, result.error());
             return;
         }
     } else {

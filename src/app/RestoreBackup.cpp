@@ -1,6 +1,10 @@
 #include "RestoreBackup.h"
 
 #include "db/Backup.h"
+#include "db/Connection.h"
+#include "platform/Dialogs.h"
+#include "platform/PlainText.h"
+#include "platform/Platform.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -57,7 +61,7 @@ TRestoreBackup::TRestoreBackup(const QString& dbPath, QWidget* parent) : QDialog
         const backup::CopyInfo info = backup::info(dbPath, name);
         auto* made = new QTableWidgetItem(info.made.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         made->setData(Qt::UserRole, name);
-        made->setToolTip(name);
+        made->setToolTip(plainToolTip(name));
         m_table->setItem(row, kMade, made);
         auto* size =
             new QTableWidgetItem(locale.formattedDataSize(info.bytes, 1, QLocale::DataSizeTraditionalFormat));
@@ -122,7 +126,7 @@ void TRestoreBackup::countCopies()
                     } else {
                         item->setText(QStringLiteral("已损坏"));
                         item->setForeground(QColor(0xb0, 0x20, 0x20));
-                        item->setToolTip(domains.error());
+                        item->setToolTip(plainToolTip(domains.error()));
                     }
                 },
                 Qt::QueuedConnection);
@@ -133,4 +137,40 @@ void TRestoreBackup::countCopies()
         emit countsDone();
     });
     m_counter->start();
+}
+
+Expected<int> askAndRestore(QWidget* parent, Connection* connection,
+                            const std::function<void()>& beforeRestore, QString* made)
+{
+    const QString dbPath = Connection::kFileName;
+    if (backup::copies(dbPath).isEmpty()) {
+        MessageBox::show(
+            parent, MessageBox::Information, QStringLiteral("从备份恢复"),
+            QStringLiteral("还没有数据库的备份。程序每天第一次启动时、导入和从注册局更新之前都会自动备份。"),
+            MessageBox::Ok);
+        return Result::cancelled(QStringLiteral("没有备份"));
+    }
+    TRestoreBackup dialog(dbPath, parent);
+    if (dialog.exec() != QDialog::Accepted || dialog.chosen().isEmpty())
+        return Result::cancelled(QStringLiteral("没有选择备份"));
+    *made = backup::info(dbPath, dialog.chosen()).made.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (MessageBox::show(
+            parent, MessageBox::Question, QStringLiteral("从备份恢复"),
+            QStringLiteral("确定用 %1 的备份替换现在的全部域名吗？\n现在的数据库会先另存为一份新的备份，"
+                           "需要时可以再恢复回来。")
+                .arg(*made),
+            MessageBox::Yes | MessageBox::No, MessageBox::No) != MessageBox::Yes)
+        return Result::cancelled(QStringLiteral("没有恢复"));
+    if (beforeRestore)
+        beforeRestore();
+    const Expected<int> domains = [&] {
+        WaitCursor wait;
+        return backup::restore(connection, dbPath, dialog.chosen(),
+                               QDateTime(Platform::today(), QTime::currentTime()));
+    }();
+    // The engine's reason may run to many lines: the box keeps to the screen, the rest behind the details.
+    if (!domains.ok())
+        MessageBox::showLong(parent, MessageBox::Warning, QStringLiteral("从备份恢复"), domains.error(),
+                             MessageBox::Ok);
+    return domains;
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QDialog>
 
 #include <atomic>
+#include <functional>
+
+class Connection;
 
 class QLabel;
 class QPushButton;
@@ -38,3 +43,11 @@ private:
     std::atomic_bool m_stop{false};
     bool m_counted = false;
 };
+
+// 从备份恢复 from the choice to the restore: the copies listed (or a note that there are none), the choice
+// confirmed, then beforeRestore (when given) and the copy restored through connection (none before the
+// program holds the file: see backup::restore). A failure is told here, its long reason behind the
+// details. Gives the count of domains now in the list and in *made the time of the copy; cancelled when
+// nothing was chosen.
+Expected<int> askAndRestore(QWidget* parent, Connection* connection,
+                            const std::function<void()>& beforeRestore, QString* made);

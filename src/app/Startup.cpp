@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "Mian.h"
+#include "RestoreBackup.h"
 #include "Skin.h"
 #include "db/Backup.h"
 #include "db/Connection.h"
@@ -13,6 +14,7 @@
 #include "lock/Set_mima.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
+#include "portfolio/DamagedFile.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -65,8 +67,25 @@ int Startup::run(int& argc, char** argv, const Options& options)
     error = made.error();
     data = made.take();
     if (!data) {
-        MessageBox::appError(nullptr, error);
-        return 1;
+        // A damaged file is explained, and can be restored from a copy before the program goes on.
+        const Result explained = backup::explainReadError(Connection::kFileName, error);
+        if (explained.code() != Result::Code::Damaged) {
+            MessageBox::appError(nullptr, error);
+            return 1;
+        }
+        QString copyMade;
+        if (!damagedfile::ask(nullptr, explained.error()) ||
+            !askAndRestore(nullptr, nullptr, {}, &copyMade).ok())
+            return 1;
+        auto restored = TDataModule2::create();
+        error = restored.error();
+        data = restored.take();
+        if (!data) {
+            MessageBox::appError(nullptr, error);
+            return 1;
+        }
+        MessageBox::show(nullptr, MessageBox::Information, QStringLiteral("从备份恢复"),
+                         QStringLiteral("已从 %1 的备份恢复。").arg(copyMade), MessageBox::Ok);
     }
     auto* help = new Thelp(mian.get());
     auto* about = new Tabout(mian.get());
@@ -94,7 +113,10 @@ int Startup::run(int& argc, char** argv, const Options& options)
     if (!mian->restoreLayout())
         centreOnDesktop(mian.get());
     mian->show();
-    if (!backedUp.ok() && backup::reportFailureOnce())
+    // A damaged file is told whenever it is found, with 从备份恢复 at hand.
+    if (backedUp.code() == Result::Code::Damaged)
+        damagedfile::tell(mian.get(), backedUp.error());
+    else if (!backedUp.ok() && backup::reportFailureOnce())
         MessageBox::show(mian.get(), MessageBox::Warning, QStringLiteral("提示"), backedUp.error(),
                          MessageBox::Ok);
     if (options.shown)

@@ -536,19 +536,21 @@ private:
             return dataError(read.error());
         const sheet::Sheet& table = read.value();
         const auto columns = headingmap::detect(table, headingmap::kReadColumns);
-        // A copy of the database before the rows go in; a failed copy is told and stops nothing.
+        // A copy of the database before the rows go in; a failed copy is told and stops nothing, but a
+        // damaged database is neither copied nor written.
         auto backupFirst = [this] {
-            const QString backupError =
-                backup::make(&m_connection, Connection::kFileName, QDateTime(m_today, QTime::currentTime()))
-                    .error();
-            if (!backupError.isEmpty())
-                printErr(backupError);
+            const Result backedUp =
+                backup::make(&m_connection, Connection::kFileName, QDateTime(m_today, QTime::currentTime()));
+            if (!backedUp.ok() && backedUp.code() != Result::Code::Damaged)
+                printErr(backedUp.error());
+            return backedUp.code() != Result::Code::Damaged ? Result::success() : backedUp;
         };
         if (!columns) {
             // A sheet of domains from row 1, columns A to I, as the import always took them: every row added.
             if (m_options.duplicates)
                 printErr(QStringLiteral("表格没有标题行：每一行都作为新域名添加，--on-duplicate 不起作用"));
-            backupFirst();
+            if (const Result backedUp = backupFirst(); !backedUp.ok())
+                return dataError(backedUp.error());
             const importer::Outcome result = importer::storeSheet(&m_connection, table);
             if (result.code() == Result::Code::ReadFailed)
                 return dataError(result.error());
@@ -561,8 +563,10 @@ private:
         }
 
         importplan::Portfolio portfolio;
-        if (const Result loaded = importplan::loadPortfolio(&m_connection, &portfolio); !loaded.ok())
-            return dataError(loaded.error());
+        if (const Result loaded = importplan::loadPortfolio(&m_connection, &portfolio); !loaded.ok()) {
+            // Domains that cannot be read: a damaged file is named as such.
+            return dataError(backup::explainReadError(Connection::kFileName, loaded.error()).error());
+        }
         importplan::Settings settings;
         settings.fields = columns->fields;
         for (int c = 0; c < columns->fields.size(); ++c)
@@ -585,7 +589,8 @@ private:
                 settings.orders[column] = *m_options.dayOrder;
             plan = importplan::Plan::build(table, settings, portfolio);
         }
-        backupFirst();
+        if (const Result backedUp = backupFirst(); !backedUp.ok())
+            return dataError(backedUp.error());
         const importplan::Outcome outcome = importplan::apply(&m_connection, plan);
         if (!outcome.ok())
             return dataError(QStringLiteral("导入数据出错：%1。没有保存任何一行。").arg(outcome.error()));

@@ -98,6 +98,8 @@ QString describe(sqlite3* db, const QString& path)
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return QStringLiteral("数据库文件“%1”正被另一个程序使用，请关闭那个程序后再试。%2").arg(path, engine);
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘空间不足，无法写入数据库文件“%1”。%2").arg(path, engine);
     default:
         return engine;
     }
@@ -172,6 +174,10 @@ Result Connection::openWithFlags(const QString& path, const QByteArray& password
     int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, vfs);
     auto fail = [&](const QString& what) {
         QString text;
+        // A file that is not a database or whose pages do not read: damaged (the password is the program's).
+        const int code = db ? sqlite3_errcode(db) & 0xff : SQLITE_NOMEM;
+        const Result::Code kind =
+            code == SQLITE_CORRUPT || code == SQLITE_NOTADB ? Result::Code::Damaged : Result::Code::Failed;
         if (db && isBusy(db))
             text = describe(db, path); // in use: not damaged, not a wrong password
         else
@@ -184,7 +190,7 @@ Result Connection::openWithFlags(const QString& path, const QByteArray& password
             m_keyed = false;
             pagecipher::connectionClosed();
         }
-        return Result::failure(text);
+        return Result::failure(text, kind);
     };
     if (rc != SQLITE_OK)
         return fail(QStringLiteral("无法打开数据库文件"));

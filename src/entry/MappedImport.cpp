@@ -13,10 +13,7 @@
 
 bool prepareToStore(QWidget* parent, TDataModule2* data)
 {
-    if (!readWholeList(parent, data->domains()))
-        return false;
-    backUpBeforeChange(parent, data->Conn_service());
-    return true;
+    return readWholeList(parent, data->domains()) && backUpBeforeChange(parent, data->Conn_service());
 }
 
 MappedImport::MappedImport(QWidget* window) : QObject(window), m_window(window) {}

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QQueue>
 #include <QScreen>
+#include <QTranslator>
 
 namespace {
 bool g_testMode = false;
@@ -22,27 +23,55 @@ QString g_lastTitle;
 QString g_lastFilter;
 
 const QString kAppTitle = QStringLiteral("岚枢");
+
+// The words of the button for a message box's details.
+class DetailWords : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
+                      int /*n*/) const override
+    {
+        if (qstrcmp(context, "QMessageBox") != 0)
+            return {};
+        if (qstrcmp(sourceText, "Show Details...") == 0)
+            return QStringLiteral("显示详细信息");
+        if (qstrcmp(sourceText, "Hide Details...") == 0)
+            return QStringLiteral("隐藏详细信息");
+        return {};
+    }
+};
 } // namespace
 
 MessageBox::Button MessageBox::show(QWidget* parent, Icon icon, const QString& caption, const QString& text,
                                     int buttons, Button defaultButton)
 {
+    return show(parent, icon, caption, text, buttons, defaultButton, Extra{});
+}
+
+MessageBox::Button MessageBox::show(QWidget* parent, Icon icon, const QString& caption, const QString& text,
+                                    int buttons, Button defaultButton, const Extra& extra)
+{
     // A window of long work would stay over the box and take its clicks.
     LongWork::hideWindows();
     if (g_testMode) {
-        g_shown.append({icon, caption, text, buttons});
+        QStringList texts;
+        for (const auto& [button, buttonText] : extra.buttonTexts)
+            texts << buttonText;
+        g_shown.append({icon, caption, text, buttons, extra.details, texts});
         if (g_shownHook)
             g_shownHook(g_shown.last());
         return g_answers.isEmpty() ? defaultButton : g_answers.dequeue();
     }
     QMessageBox box(parent ? parent : QApplication::activeWindow());
-    prepare(box, icon, caption, text, buttons, defaultButton);
+    prepare(box, icon, caption, text, buttons, defaultButton, extra);
     const int r = box.exec();
     return r == QMessageBox::Ok ? Ok : r == QMessageBox::Yes ? Yes : r == QMessageBox::No ? No : Cancel;
 }
 
 void MessageBox::prepare(QMessageBox& box, Icon icon, const QString& caption, const QString& text,
-                         int buttons, Button defaultButton)
+                         int buttons, Button defaultButton, const Extra& extra)
 {
     box.setWindowTitle(caption);
     box.setText(text);
@@ -60,6 +89,40 @@ void MessageBox::prepare(QMessageBox& box, Icon icon, const QString& caption, co
         b->setText(QStringLiteral("OK"));
     if (auto* b = box.button(QMessageBox::Cancel))
         b->setText(QStringLiteral("Cancel"));
+    for (const auto& [button, buttonText] : extra.buttonTexts) {
+        if (auto* b = box.button(QMessageBox::StandardButton(button)))
+            b->setText(buttonText);
+    }
+    if (extra.details.isEmpty())
+        return;
+    // The box's own button for the details, named in the program's words (it is named again at every
+    // click, through the translations).
+    static QTranslator* words = [] {
+        auto* t = new DetailWords(qApp);
+        QCoreApplication::installTranslator(t);
+        return t;
+    }();
+    (void)words;
+    box.setDetailedText(extra.details);
+}
+
+MessageBox::Button MessageBox::showLong(QWidget* parent, Icon icon, const QString& caption,
+                                        const QString& text, int buttons, Button defaultButton, Extra extra)
+{
+    // The first paragraph, at most a few lines of a reasonable length, in the box; all of it behind the
+    // details.
+    const int kLines = 6;
+    const int kChars = 400;
+    QString shown = text.section(QStringLiteral("\n\n"), 0, 0);
+    QStringList lines = shown.split(QLatin1Char('\n'));
+    if (lines.size() > kLines)
+        lines = lines.mid(0, kLines) << QStringLiteral("……");
+    shown = lines.join(QLatin1Char('\n'));
+    if (shown.size() > kChars)
+        shown = shown.left(kChars) + QStringLiteral("……");
+    if (shown != text && extra.details.isEmpty())
+        extra.details = text;
+    return show(parent, icon, caption, shown, buttons, defaultButton, extra);
 }
 
 void MessageBox::information(QWidget* parent, const QString& text)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QMessageBox;
@@ -48,17 +50,33 @@ public:
         QString caption;
         QString text;
         int buttons;
+        QString details = {};         // behind "显示详细信息"
+        QStringList buttonTexts = {}; // the texts given to buttons, in the order of the Button values
+    };
+
+    // What a box may have beyond show()'s: details shown behind "显示详细信息" (the engine's long reason,
+    // say), and texts of the program's own for buttons ("从备份恢复" for Yes).
+    struct Extra
+    {
+        QString details;
+        QList<QPair<Button, QString>> buttonTexts;
     };
 
     // A box with the given icon, caption, text and buttons (a combination of Button);
     // returns the button pressed, or Cancel/NoButton when the box was closed otherwise.
     static Button show(QWidget* parent, Icon icon, const QString& caption, const QString& text, int buttons,
                        Button defaultButton = Ok);
+    static Button show(QWidget* parent, Icon icon, const QString& caption, const QString& text, int buttons,
+                       Button defaultButton, const Extra& extra);
+    // show() for a text that may be long (an engine's report of many lines): its first paragraph in the
+    // box, kept to a size that fits the screen, and the whole text behind "显示详细信息".
+    static Button showLong(QWidget* parent, Icon icon, const QString& caption, const QString& text,
+                           int buttons, Button defaultButton = Ok, Extra extra = {});
 
     // Sets a box up as show() displays it. The button texts "OK" and "Cancel" are set explicitly, so
     // that they stay as the messages give them while Qt's own texts are translated.
     static void prepare(QMessageBox& box, Icon icon, const QString& caption, const QString& text, int buttons,
-                        Button defaultButton = Ok);
+                        Button defaultButton = Ok, const Extra& extra = {});
 
     // The information message: information icon, caption "Information", one OK.
     static void information(QWidget* parent, const QString& text);

@@ -17,11 +17,16 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #include <wininet.h>
 #else
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -42,6 +47,10 @@ std::function<void(const QString&)> g_browserHook;
 std::function<void(const QString&)> g_openFileHook;
 std::function<bool()> g_networkHook;
 std::function<QDate()> g_todayHook;
+qint64 g_spaceForTests = -1;
+const QString kDiskFull = QStringLiteral("磁盘空间不足");
+// placeWithoutReplacing(): the name is taken.
+constexpr int kNameTaken = -2;
 
 #ifndef Q_OS_WIN
 // A folder that the user owns and that no one else can write: a lock there cannot be taken or replaced by
@@ -226,14 +235,45 @@ bool Platform::Folder::removeFile(const QString& name) const
 
 QString Platform::Folder::copyFile(const QString& source, const QString& name) const
 {
+    return copyFileUnique(
+        source, [&name](int n) { return n == 1 ? name : QString(); }, nullptr);
+}
+
+QString Platform::Folder::writeErrorText(int systemError)
+{
+#ifdef Q_OS_WIN
+    if (systemError == ERROR_DISK_FULL || systemError == ERROR_HANDLE_DISK_FULL)
+        return kDiskFull;
+    return QString::fromStdString(std::system_category().message(systemError));
+#else
+    if (systemError == ENOSPC || systemError == EDQUOT)
+        return kDiskFull;
+    return systemErrorText(systemError);
+#endif
+}
+
+void Platform::Folder::setSpaceForTests(qint64 bytes)
+{
+    g_spaceForTests = bytes;
+}
+
+QString Platform::Folder::copyFileUnique(const QString& source, const std::function<QString(int)>& nameFor,
+                                         QString* made) const
+{
     if (!isOpen())
         return m_error;
+    const QString first = nameFor(1);
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return in.errorString();
-    // Written whole under a name of its own, then given its name: a copy cut short leaves no half file.
-    const QString part = QLatin1Char('.') + name + QStringLiteral(".part");
-    removeFile(part); // left by a copy that was cut short
+    // Written whole under a name of this process's own, then given its name: a copy cut short leaves no
+    // half file, and another program copying at the same moment writes a file of its own.
+    static std::atomic<int> copiesMade{0};
+    const QString part = QStringLiteral(".%1.%2-%3.part")
+                             .arg(first)
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(copiesMade.fetch_add(1));
+    removeFile(part); // left by a copy cut short in a process of the same number
     QFile out;
     if (!createFile(part, out))
         return QStringLiteral("无法创建文件“%1”").arg(QDir::toNativeSeparators(QDir(m_path).filePath(part)));
@@ -242,27 +282,99 @@ QString Platform::Folder::copyFile(const QString& source, const QString& name) c
         const QByteArray chunk = in.read(1 << 20);
         if (in.error() != QFileDevice::NoError)
             error = in.errorString();
-        else if (out.write(chunk) != chunk.size())
-            error = out.errorString();
+        else
+            error = writeAll(out, chunk);
     }
     if (error.isEmpty() && !out.flush())
-        error = out.errorString();
+        error = out.error() == QFileDevice::ResourceError ? kDiskFull : out.errorString();
     out.close();
     if (error.isEmpty() && out.error() != QFileDevice::NoError)
-        error = out.errorString();
-#ifdef Q_OS_WIN
-    if (error.isEmpty() && !QFile::rename(out.fileName(), QDir(m_path).filePath(name)))
-        error = QStringLiteral("无法命名文件“%1”").arg(QDir::toNativeSeparators(QDir(m_path).filePath(name)));
-#else
-    if (error.isEmpty() && contains(name))
-        error = QStringLiteral("“%1”已经存在").arg(QDir::toNativeSeparators(QDir(m_path).filePath(name)));
-    if (error.isEmpty() &&
-        ::renameat(m_fd, QFile::encodeName(part).constData(), m_fd, QFile::encodeName(name).constData()) != 0)
-        error = systemErrorText(errno);
-#endif
+        error = out.error() == QFileDevice::ResourceError ? kDiskFull : out.errorString();
+    for (int n = 1; error.isEmpty(); ++n) {
+        const QString name = nameFor(n);
+        if (name.isEmpty()) {
+            error =
+                QStringLiteral("“%1”已经存在").arg(QDir::toNativeSeparators(QDir(m_path).filePath(first)));
+            break;
+        }
+        const int placed = placeWithoutReplacing(part, name);
+        if (placed == 0) {
+            if (made)
+                *made = name;
+            break;
+        }
+        if (placed != kNameTaken)
+            error = placed > 0 ? writeErrorText(placed)
+                               : QStringLiteral("无法命名文件“%1”")
+                                     .arg(QDir::toNativeSeparators(QDir(m_path).filePath(name)));
+    }
     if (!error.isEmpty())
         removeFile(part);
     return error;
+}
+
+QString Platform::Folder::writeAll(QFile& out, const QByteArray& bytes) const
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        qint64 size = bytes.size() - done;
+        if (g_spaceForTests >= 0)
+            size = std::min(size, g_spaceForTests);
+#ifdef Q_OS_WIN
+        if (size == 0)
+            return writeErrorText(ERROR_DISK_FULL);
+        const qint64 written = out.write(bytes.constData() + done, size);
+        if (written <= 0)
+            return out.error() == QFileDevice::ResourceError ? kDiskFull : out.errorString();
+#else
+        if (size == 0)
+            return writeErrorText(ENOSPC);
+        // Straight to the file, so that the system's reason (a full disk) is known.
+        const ssize_t written = ::write(out.handle(), bytes.constData() + done, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return writeErrorText(written < 0 ? errno : ENOSPC);
+#endif
+        if (g_spaceForTests >= 0)
+            g_spaceForTests -= written;
+        done += written;
+    }
+    return {};
+}
+
+int Platform::Folder::placeWithoutReplacing(const QString& part, const QString& name) const
+{
+#ifdef Q_OS_WIN
+    const QDir dir(m_path);
+    if (QFile::rename(dir.filePath(part), dir.filePath(name)))
+        return 0;
+    return QFileInfo::exists(dir.filePath(name)) ? kNameTaken : -1;
+#else
+    const QByteArray from = QFile::encodeName(part);
+    const QByteArray to = QFile::encodeName(name);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(m_fd, from.constData(), m_fd, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno == EEXIST)
+        return kNameTaken;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+#endif
+    // A second name for the file fails when the name is taken; then the first one goes.
+    if (::linkat(m_fd, from.constData(), m_fd, to.constData(), 0) == 0) {
+        ::unlinkat(m_fd, from.constData(), 0);
+        return 0;
+    }
+    if (errno == EEXIST)
+        return kNameTaken;
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS)
+        return errno;
+    // A file system without either (some removable disks): the name is looked at first.
+    if (contains(name))
+        return kNameTaken;
+    return ::renameat(m_fd, from.constData(), m_fd, to.constData()) == 0 ? 0 : errno;
+#endif
 }
 
 QString Platform::SingleInstance::lockPath(const QString& name)

@@ -94,11 +94,29 @@ public:
         // written whole under another name first, so that a copy cut short leaves nothing under the name.
         // Empty on success, else the reason; nothing of that name may be there yet.
         QString copyFile(const QString& source, const QString& name) const;
+        // As copyFile(), under the first of nameFor(1), nameFor(2), ... that is free when the copy is given
+        // its name: a name that another program takes meanwhile (a copy made in the same second) is never
+        // replaced, the next one is taken instead. *made gets the name used. nameFor gives an empty text
+        // when there is no further name to try.
+        QString copyFileUnique(const QString& source, const std::function<QString(int)>& nameFor,
+                               QString* made) const;
+        // The text for a write that failed with that system error: "磁盘空间不足" for a full disk or a
+        // used-up quota, else the system's own text.
+        static QString writeErrorText(int systemError);
+
+        // --- test seam --- Writes of copyFile() fail as on a full disk once that many bytes were written
+        // in all (-1, the default: never).
+        static void setSpaceForTests(qint64 bytes);
         // Removes the regular file of that name (a link of that name is removed itself, never what it points
         // to; a folder stays). False when nothing was removed.
         bool removeFile(const QString& name) const;
 
     private:
+        // Writes the bytes to out; empty on success, else the reason.
+        QString writeAll(QFile& out, const QByteArray& bytes) const;
+        // Gives the file part the name, unless the name is taken: 0 when done, kNameTaken (-2) when the
+        // name is taken, else the system's error (-1 when it gave none).
+        int placeWithoutReplacing(const QString& part, const QString& name) const;
         QString m_path;
         QString m_error;
 #ifndef Q_OS_WIN

@@ -23,6 +23,7 @@ public:
         ReadFailed,  // the input could not be read (or holds what cannot be stored); nothing was stored
         StoreFailed, // writing was refused part way; what was written before it stays
         Refused,     // refused because of what the data holds now; the text says why, for the user as it is
+        Damaged, // the database file is damaged (a page unreadable, its structure broken); nothing was done
     };
 
     static Result success() { return Result(Code::None, QString()); }

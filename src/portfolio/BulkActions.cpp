@@ -73,9 +73,9 @@ bool deleteRows(QWidget* parent, TDataModule2* data, const std::vector<int>& row
         MessageBox::show(parent, MessageBox::Question, QStringLiteral("删除确认"),
                          QStringLiteral("确定要删除选中的 %1 个域名吗？").arg(rows.size()),
                          MessageBox::Ok | MessageBox::Cancel);
-    if (answer != MessageBox::Ok || !readWholeList(parent, list))
+    if (answer != MessageBox::Ok || !readWholeList(parent, list) ||
+        !backUpBeforeChange(parent, data->Conn_service()))
         return false;
-    backUpBeforeChange(parent, data->Conn_service());
     // One bar for both halves: the rows taken (kept to undo the deletion), then deleted; 取消 in either
     // deletes nothing.
     WaitCursor wait;
@@ -101,7 +101,8 @@ bool editRows(QWidget* parent, TDataModule2* data, const std::vector<int>& rows,
     QStringList unreadable;
     RowChange change = bulkedit::changeFor(chosen, *edit, &unreadable);
     if (change.size() > 0) {
-        backUpBeforeChange(parent, data->Conn_service());
+        if (!backUpBeforeChange(parent, data->Conn_service()))
+            return false;
         WaitCursor wait;
         LongWork work(parent, QStringLiteral("请稍候"),
                       QStringLiteral("正在修改 %1 个域名……").arg(change.size()), 0);

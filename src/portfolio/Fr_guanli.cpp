@@ -1,5 +1,6 @@
 #include "Fr_guanli.h"
 
+#include "DamagedFile.h"
 #include "Export.h"
 #include "FilterStrip.h"
 #include "ListChange.h"
@@ -383,7 +384,7 @@ void TFr_guanli::followListChange(const ListChange& change)
     }
     // A later step of the start-up read that fails leaves the list empty: say why.
     if (change.kind == Kind::FillFailed)
-        MessageBox::appError(this, change.error);
+        damagedfile::tellReadError(this, change.error);
 }
 
 DomainList* TFr_guanli::list() const

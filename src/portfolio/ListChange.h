@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DamagedFile.h"
 #include "db/Backup.h"
 #include "db/Connection.h"
 #include "db/DomainList.h"
@@ -37,12 +38,19 @@ inline bool readWholeList(QWidget* parent, DomainList* list)
 }
 
 // The copy of the file kept before a change of many domains (a bulk change, an import). A failure to make
-// it is said once in a run and stops nothing.
-inline void backUpBeforeChange(QWidget* parent, Connection* connection)
+// it is said before the change goes on. A damaged file is not copied and not changed: the user is told,
+// with 从备份恢复 at hand, and false says the change must not be made.
+[[nodiscard]] inline bool backUpBeforeChange(QWidget* parent, Connection* connection)
 {
-    const QString failed =
-        backup::make(connection, Connection::kFileName, QDateTime(Platform::today(), QTime::currentTime()))
-            .error();
-    if (!failed.isEmpty() && backup::reportFailureOnce())
-        MessageBox::show(parent, MessageBox::Warning, QStringLiteral("提示"), failed, MessageBox::Ok);
+    const Result backedUp =
+        backup::make(connection, Connection::kFileName, QDateTime(Platform::today(), QTime::currentTime()));
+    if (backedUp.code() == Result::Code::Damaged) {
+        damagedfile::tell(parent, backedUp.error());
+        return false;
+    }
+    if (!backedUp.ok())
+        MessageBox::show(parent, MessageBox::Warning, QStringLiteral("提示"),
+                         backedUp.error() + QStringLiteral("\n这次改动将在没有备份的情况下进行。"),
+                         MessageBox::Ok);
+    return true;
 }

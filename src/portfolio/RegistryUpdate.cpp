@@ -1,5 +1,6 @@
 #include "RegistryUpdate.h"
 
+#include "DamagedFile.h"
 #include "RegistryReview.h"
 #include "db/Connection.h"
 #include "db/DataModule.h"
@@ -184,6 +185,10 @@ bool run(QWidget* parent, TDataModule2* data, Scope scope)
 
     const registry::Applied applied = registry::apply(data->Conn_service(), Connection::kFileName, ticked,
                                                       QDateTime(Platform::today(), QTime::currentTime()));
+    if (applied.damaged) {
+        damagedfile::tell(parent, applied.error);
+        return false;
+    }
     if (!applied.error.isEmpty()) {
         MessageBox::appError(parent, applied.error);
         return false;

@@ -182,8 +182,10 @@ Applied apply(Connection* connection, const QString& dbPath, const QList<Differe
         byAid[d.aid].append(d);
     }
 
-    if (const QString failed = backup::make(connection, dbPath, now).error(); !failed.isEmpty()) {
-        applied.error = failed + QStringLiteral("。为安全起见，没有写入任何值。");
+    if (const Result failed = backup::make(connection, dbPath, now); !failed.ok()) {
+        applied.damaged = failed.code() == Result::Code::Damaged;
+        applied.error = applied.damaged ? failed.error()
+                                        : failed.error() + QStringLiteral("。为安全起见，没有写入任何值。");
         return applied;
     }
     if (const Result failed = connection->execute(sql::kBegin); !failed.ok()) {

@@ -73,6 +73,7 @@ struct Applied
     int domains = 0;       // rows changed
     int values = 0;        // values written
     QStringList conflicts; // "domain 字段：..." where the row had changed since the comparison
+    bool damaged = false;  // the database file is damaged: nothing was copied or written
 };
 
 // Writes the ticked differences: a backup of the database file first (through the backup mechanism),

@@ -114,6 +114,7 @@ private slots:
     void captionsAsTheWindowManagerReceivesThem();
     void shippedProgramHasNoTestHooks();
     void firstStartOfADayKeepsABackup();
+    void damagedFileAtStartIsExplained();
     void failedBackupIsToldOnceAndStopsNothing_data();
     void failedBackupIsToldOnceAndStopsNothing();
     void lockLivesInAPrivateFolder();
@@ -913,6 +914,37 @@ void TestApp::firstStartOfADayKeepsABackup()
         QCOMPARE(modeOf(copy), 0600);
 #endif
     }
+}
+
+// A start on a damaged file: the user reads what it means, in Chinese, and is offered 从备份恢复 (here
+// chosen, with no copy to restore from yet); the engine's text is not the message, and no copy is made.
+void TestApp::damagedFileAtStartIsExplained()
+{
+    QTemporaryDir runtime, folder;
+    const QString db = folder.filePath(QStringLiteral("service.dll"));
+    QCOMPARE(schema::createShippedDatabase(db).error(), QString());
+    {
+        Connection c;
+        QVERIFY(c.open(db).ok());
+        QCOMPARE(
+            c.execute(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where "
+                                     "i < 2999) insert into tt_a (a1) select 'd' || i || '.com' from n"))
+                .error(),
+            QString());
+    }
+    {
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(f.size() / 2));
+        QCOMPARE(f.write(QByteArray(64, 'x')), 64);
+    }
+    const Run p = probe(runtime.path(), folder.path());
+    QCOMPARE(p.exitCode, 1);
+    QVERIFY2(p.err.contains(QStringLiteral("message: 数据库文件已损坏 | 数据库文件已损坏")),
+             qPrintable(p.err));
+    QVERIFY2(p.err.contains(QStringLiteral("message: 从备份恢复 | 还没有数据库的备份")), qPrintable(p.err));
+    QVERIFY(!p.err.contains(QStringLiteral("malformed")));
+    QVERIFY(backup::copies(db).isEmpty());
 }
 
 void TestApp::failedBackupIsToldOnceAndStopsNothing_data()
