@@ -75,7 +75,7 @@ bool isDamage(sqlite3* db)
 {
     const int code = sqlite3_errcode(db) & 0xff;
     return code != SQLITE_BUSY && code != SQLITE_LOCKED && code != SQLITE_CANTOPEN && code != SQLITE_PERM &&
-           code != SQLITE_AUTH;
+           code != SQLITE_AUTH && code != SQLITE_NOMEM;
 }
 
 // Reads every page of the open file through the cipher, the free ones included (which no check of its
@@ -135,10 +135,17 @@ Expected<int> examine(const QString& path, Check how, const QByteArray& password
         if (Result read = readEveryPage(file); !read.ok())
             return read;
     }
+    // The file passed the checks above (or was not checked): a statement that fails now, on a table that
+    // is not there say, means a file of another kind, which only the engine's own word of damage makes a
+    // damaged one.
     const Expected<sqlite3_stmt*> stmt =
         Statement::prepare(&file, QStringLiteral("select count(*) from tt_a"), {});
-    if (!stmt.ok())
-        return failed(stmt.error());
+    if (!stmt.ok()) {
+        const int code = sqlite3_errcode(file.handle()) & 0xff;
+        return Result::failure(stmt.error(), code == SQLITE_CORRUPT || code == SQLITE_NOTADB
+                                                 ? Result::Code::Damaged
+                                                 : Result::Code::Failed);
+    }
     Expected<int> count = sqlite3_step(stmt.value()) == SQLITE_ROW
                               ? Expected<int>(sqlite3_column_int(stmt.value(), 0))
                               : Expected<int>(failed(file.lastError()));
