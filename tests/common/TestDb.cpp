@@ -1,5 +1,8 @@
 #include "TestDb.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+
 #include "db/DomainWriter.h"
 #include "db/Schema.h"
 #include "db/Statement.h"
@@ -124,4 +127,12 @@ QStringList modelColumn(const QAbstractItemModel* model, int column)
     for (int r = 0; r < model->rowCount(); ++r)
         out << model->index(r, column).data().toString();
     return out;
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }

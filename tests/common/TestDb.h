@@ -61,3 +61,6 @@ QStringList row(std::initializer_list<QString> values);
 QStringList columnTexts(const Dataset* rows, const QString& field);
 // The display texts of one column of a model, top to bottom.
 QStringList modelColumn(const QAbstractItemModel* model, int column = 0);
+
+// The SHA-256 of a file's bytes; empty when it cannot be read.
+QByteArray fileHash(const QString& path);

@@ -20,14 +20,6 @@ namespace {
 
 const QString kPath = u"service.dll"_s;
 
-QByteArray fileHash(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
 // The copies in the folder with the hash of each.
 QMap<QString, QByteArray> copiesWithHashes()
 {

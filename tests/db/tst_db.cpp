@@ -18,13 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QByteArray fileHash(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 // Runs the encrypted engine's own shell on a file with that key; its output, or a failure.
 QString shell(const QString& path, const QString& key, const QString& script)
