@@ -190,11 +190,10 @@ namespace {
 
 void csvField(Sink& out, std::string_view value)
 {
-    // A text that spreadsheet programs would run as a formula goes behind an apostrophe (see Cell.h).
+    // A text that spreadsheet programs would run as a formula goes behind an apostrophe (see Cell.h), in
+    // quotes: a reader that guesses the separator would otherwise count the apostrophes among them.
     const bool guard = sheet::needsFormulaGuard(value);
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
-        if (guard)
-            out.append('\'');
+    if (!guard && value.find_first_of(",\"\r\n") == std::string_view::npos) {
         out.append(value);
         return;
     }

@@ -360,23 +360,56 @@ void TestCli::csvFormulasStayText()
                   stored[4],
                   stored[5]});
     m_db->insert({QStringLiteral("tab.com"), stored[6], stored[7], {}, {}, day(21)});
-    const QString path = m_db->folder() + QStringLiteral("/formulas.csv");
-    const Run r = run({QStringLiteral("--export"), path, QStringLiteral("--search"), QStringLiteral(".com")});
-    QCOMPARE(r.exitCode, 0);
+    // The row of a user's file as it came: alone in the export, its apostrophes would outnumber its commas
+    // for a reader that guesses the separator, unless its guarded texts stand in quotes.
+    m_db->insert({QStringLiteral("formula.cn"),
+                  stored[2],
+                  stored[1],
+                  {},
+                  QStringLiteral("2021-02-02"),
+                  day(22),
+                  stored[0],
+                  {},
+                  stored[5]});
+    const QString alone = m_db->folder() + QStringLiteral("/alone.csv");
+    QCOMPARE(
+        run({QStringLiteral("--export"), alone, QStringLiteral("--search"), QStringLiteral("formula.cn")})
+            .exitCode,
+        0);
+    {
+        const QString converted = m_db->folder() + QStringLiteral("/alone-by-gnumeric.csv");
+        QProcess ssconvert;
+        ssconvert.start(QStringLiteral("ssconvert"), {alone, converted});
+        QVERIFY(ssconvert.waitForFinished(120000));
+        QFile file(converted);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QStringList> rows = readCsv(file.readAll());
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].size(), 10);
+        QCOMPARE(rows[1][2], stored[2]);
+        QCOMPARE(rows[1][3], stored[1]);
+        QCOMPARE(rows[1][7], stored[0]);
+        QCOMPARE(rows[1][9], stored[5]);
+    }
 
-    // gnumeric: every one of them a text, none computed.
-    const QString converted = m_db->folder() + QStringLiteral("/by-gnumeric.csv");
-    QProcess ssconvert;
-    ssconvert.start(QStringLiteral("ssconvert"), {path, converted});
-    QVERIFY(ssconvert.waitForFinished(120000));
-    QFile file(converted);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QList<QStringList> rows = readCsv(file.readAll());
-    const int formula = int(column(rows, 1).indexOf(QStringLiteral("formula.com"))) + 1;
-    const int tab = int(column(rows, 1).indexOf(QStringLiteral("tab.com"))) + 1;
-    QVERIFY(formula > 0 && tab > 0);
-    QCOMPARE(rows[formula].mid(2, 3), stored.mid(0, 3));
-    QCOMPARE(rows[formula].mid(7, 3), stored.mid(3, 3));
+    // gnumeric: every one of them a text, none computed, each in its column.
+    const QString path = m_db->folder() + QStringLiteral("/formulas.csv");
+    for (const QString& search : {QStringLiteral("formula.com"), QStringLiteral(".com")}) {
+        const Run r = run({QStringLiteral("--export"), path, QStringLiteral("--search"), search});
+        QCOMPARE(r.exitCode, 0);
+        const QString converted = m_db->folder() + QStringLiteral("/by-gnumeric.csv");
+        QFile::remove(converted);
+        QProcess ssconvert;
+        ssconvert.start(QStringLiteral("ssconvert"), {path, converted});
+        QVERIFY(ssconvert.waitForFinished(120000));
+        QFile file(converted);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QStringList> rows = readCsv(file.readAll());
+        const int formula = int(column(rows, 1).indexOf(QStringLiteral("formula.com"))) + 1;
+        QVERIFY2(formula > 0, qPrintable(search));
+        QCOMPARE(rows[formula].mid(2, 3), stored.mid(0, 3));
+        QCOMPARE(rows[formula].mid(7, 3), stored.mid(3, 3));
+    }
 
     // Our reader: exactly what was stored, row by row.
     const Expected<sheet::Sheet> read = sheet::readTable(path);
