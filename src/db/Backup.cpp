@@ -244,9 +244,15 @@ Expected<int> check(const QString& copyPath, Check how)
 
 QString damagedText(const QString& reason)
 {
+    // The engine's check lists up to a hundred problems: the first few tell enough.
+    constexpr qsizetype kShownLines = 8;
+    QStringList lines = reason.split(QLatin1Char('\n'));
+    const qsizetype all = lines.size();
+    if (all > kShownLines)
+        lines = lines.mid(0, kShownLines) << QStringLiteral("……（另有 %1 行）").arg(all - kShownLines);
     return QStringLiteral("数据库文件已损坏，无法完整读出。为免损坏的文件挤掉完好的备份，程序不会备份它，"
                           "也不会在它上面做改动。请用“从备份恢复”换回一份完好的备份。\n\n%1")
-        .arg(reason);
+        .arg(lines.join(QLatin1Char('\n')));
 }
 
 Result explainReadError(const QString& dbPath, const QString& error)
