@@ -73,6 +73,17 @@ MessageBox::Button MessageBox::show(QWidget* parent, Icon icon, const QString& c
 void MessageBox::prepare(QMessageBox& box, Icon icon, const QString& caption, const QString& text,
                          int buttons, Button defaultButton, const Extra& extra)
 {
+    // The box's own button for the details, named in the program's words (it is named again at every
+    // click, through the translations). Put in before any button is named: putting in a translation
+    // names every box's standard buttons afresh.
+    static QTranslator* words = [] {
+        auto* t = new DetailWords(qApp);
+        QCoreApplication::installTranslator(t);
+        return t;
+    }();
+    (void)words;
+    // The windows get the news of the new translation as posted events: now, not once the box is shown.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     box.setWindowTitle(caption);
     box.setText(text);
     box.setTextFormat(Qt::PlainText);
@@ -93,17 +104,8 @@ void MessageBox::prepare(QMessageBox& box, Icon icon, const QString& caption, co
         if (auto* b = box.button(QMessageBox::StandardButton(button)))
             b->setText(buttonText);
     }
-    if (extra.details.isEmpty())
-        return;
-    // The box's own button for the details, named in the program's words (it is named again at every
-    // click, through the translations).
-    static QTranslator* words = [] {
-        auto* t = new DetailWords(qApp);
-        QCoreApplication::installTranslator(t);
-        return t;
-    }();
-    (void)words;
-    box.setDetailedText(extra.details);
+    if (!extra.details.isEmpty())
+        box.setDetailedText(extra.details);
 }
 
 MessageBox::Button MessageBox::showLong(QWidget* parent, Icon icon, const QString& caption,
