@@ -62,8 +62,9 @@ void TestRegistryHostile::cleanedText_data()
     QTest::addColumn<QString>("cleaned");
     QTest::addColumn<bool>("changed");
     QTest::newRow("plain, trimmed") << u"  MarkMonitor Inc.  "_s << 200 << u"MarkMonitor Inc."_s << false;
+    static constexpr char16_t kControls[] = u"Evil\0Reg\x1b[2J\a\r\nistrar\u202Egnp.exe";
     QTest::newRow("NUL ESC BEL CR LF RLO")
-        << QString::fromUtf16(u"Evil\0Reg\x1b[2J\a\r\nistrar\u202Egnp.exe", 33) << 200
+        << QString::fromUtf16(kControls, qsizetype(std::size(kControls)) - 1) << 200
         << u"EvilReg[2J istrargnp.exe"_s << true;
     QTest::newRow("isolates and marks") << u"阿里云\u2066x\u2069\u200F"_s << 200 << u"阿里云x"_s << true;
     QTest::newRow("C1 control and DEL") << u"a\u0085b\u009Bc\u007Fd"_s << 200 << u"a bcd"_s << true;
